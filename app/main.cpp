@@ -1,0 +1,29 @@
+// Parlenta: a flash-card quiz whose questions an animated character reads aloud.
+#include "forms/windowregistry.h"
+#include "quiz/frmflash.h"
+#include "shell/frmabout.h"
+#include "shell/frmintro.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parlenta"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-256.png")));
+    // The program ends when its last window closes; the character's own
+    // windows do not count, so the window registry decides.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto &registry = forms::WindowRegistry::instance();
+    registry.registerWindow<frmIntro>();
+    registry.registerWindow<FrmAbout>();
+    registry.registerWindow<frmFlash>();
+    QObject::connect(&registry, &forms::WindowRegistry::lastWindowClosed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+
+    registry.show(QStringLiteral("frmIntro"));
+    return app.exec();
+}

@@ -1,0 +1,82 @@
+#include "appearance/tiledbackground.h"
+
+#include "forms/picturebox.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace appearance {
+
+QList<QPoint> tilePositions(int windowWidth, int windowHeight, int tileWidth, int tileHeight)
+{
+    QList<QPoint> positions;
+    if (tileWidth <= 0 || tileHeight <= 0)
+        return positions;
+    for (int y = 0; y <= windowHeight; y += tileHeight) {
+        for (int x = 0; x <= windowWidth; x += tileWidth)
+            positions.append(QPoint(x, y));
+    }
+    return positions;
+}
+
+TiledBackground::TiledBackground(QWidget *window, forms::PictureBox *tileBox)
+    : QObject(window)
+    , m_window(window)
+    , m_tileBox(tileBox)
+{
+    setObjectName(QStringLiteral("TiledBackground"));
+    m_tileBox->setAutoSize(true);
+    // The box's size is a whole number of pixels already; rounding half to
+    // even matters only where a size in twips is converted.
+    m_tileWidth = int(std::nearbyint(double(m_tileBox->width())));
+    m_tileHeight = int(std::nearbyint(double(m_tileBox->height())));
+    m_tileBox->hide();
+    m_window->installEventFilter(this);
+}
+
+void TiledBackground::measure()
+{
+    const QSize outer = m_window->frameGeometry().size();
+    m_windowWidth = outer.width();
+    m_windowHeight = outer.height();
+}
+
+void TiledBackground::paint()
+{
+    if (!m_tileBox)
+        return;
+    const QImage &tile = m_tileBox->image();
+    const QRect source(0, 0, m_tileWidth, m_tileHeight);
+    QPainter painter(m_window);
+    for (const QPoint &at : tilePositions(m_windowWidth, m_windowHeight, m_tileWidth, m_tileHeight))
+        painter.drawImage(at, tile, source);
+}
+
+bool TiledBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::Resize)
+            measure();
+        else if (event->type() == QEvent::Paint)
+            paint();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TiledBackground *setUpTiledBackground(QWidget *window, forms::PictureBox *tileBox)
+{
+    auto *background = new TiledBackground(window, tileBox);
+    window->update();
+    return background;
+}
+
+TiledBackground *tiledBackgroundOf(QWidget *window)
+{
+    return window->findChild<TiledBackground *>(QStringLiteral("TiledBackground"),
+                                                 Qt::FindDirectChildrenOnly);
+}
+
+} // namespace appearance

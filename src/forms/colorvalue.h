@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QtGlobal>
+
+namespace forms {
+
+// Colours are stored as 32-bit values laid out 0x00BBGGRR. Values from
+// 0x80000000 up name a system colour by the number in their low byte.
+constexpr quint32 SystemColorFlag = 0x80000000u;
+
+enum SystemColor : quint32 {
+    ScrollBar = 0,
+    Desktop = 1,
+    ActiveCaption = 2,
+    InactiveCaption = 3,
+    Menu = 4,
+    WindowBackground = 5,
+    WindowFrame = 6,
+    MenuText = 7,
+    WindowText = 8,
+    CaptionText = 9,
+    ActiveBorder = 10,
+    InactiveBorder = 11,
+    ApplicationWorkspace = 12,
+    Highlight = 13,
+    HighlightText = 14,
+    ButtonFace = 15,
+    ButtonShadow = 16,
+    GrayText = 17,
+    ButtonText = 18,
+    InactiveCaptionText = 19,
+    ButtonHighlight = 20,
+    DarkShadow3D = 21,
+    Light3D = 22,
+    InfoText = 23,
+    InfoBackground = 24,
+};
+
+// The colour a value stands for; system colours come from the application's
+// current palette.
+QColor colorFromValue(quint32 value);
+
+// The 0x00BBGGRR value of a colour (alpha is dropped).
+quint32 valueFromColor(const QColor &color);
+
+QColor systemColor(quint32 index);
+
+} // namespace forms

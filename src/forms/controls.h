@@ -1,0 +1,37 @@
+#pragma once
+
+#include "forms/fonts.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace forms {
+
+// Fore and back colours as colour values (0x00BBGGRR or a system colour).
+void setColors(QWidget *control, quint32 foreColor, quint32 backColor);
+void setForeColor(QWidget *control, quint32 foreColor);
+void setBackColor(QWidget *control, quint32 backColor);
+
+struct TextBoxSettings
+{
+    bool border = true;
+    bool centred = false;
+    bool locked = false;
+};
+
+// Single-line and multi-line (word-wrapped, vertical scroll bar) text boxes.
+QLineEdit *createLineBox(QWidget *parent, const TextBoxSettings &settings);
+QPlainTextEdit *createMultiLineBox(QWidget *parent, const TextBoxSettings &settings);
+
+// Every control that a screen reader cannot name from its own text gets an
+// accessible name here; buttons and check boxes are named by their captions
+// without the access-key ampersand, labels by their text.
+void nameAccessibly(QWidget *control, const QString &name);
+void nameControlsByCaption(QWidget *window);
+QString captionWithoutAccessKey(const QString &caption);
+
+} // namespace forms

@@ -1,0 +1,155 @@
+#include "forms/picturebox.h"
+
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace forms {
+
+namespace {
+// Pictures larger than this are refused rather than decoded: a tile or a
+// logo never comes near it, and a hostile file must not exhaust memory.
+constexpr int MaxPictureSide = 8192;
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setAutoSize(bool autoSize)
+{
+    m_autoSize = autoSize;
+    if (m_autoSize && hasPicture())
+        resize(m_picture.size());
+}
+
+bool PictureBox::loadPicture(const QString &path, QString *error)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide)) {
+        if (error)
+            *error = tr("Cannot read %1: the picture is too large").arg(path);
+        return false;
+    }
+    QImage loaded = reader.read();
+    if (loaded.isNull()) {
+        if (error)
+            *error = tr("Cannot read %1: %2").arg(path, reader.errorString());
+        return false;
+    }
+    setPicture(loaded);
+    return true;
+}
+
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (m_autoSize)
+        resize(m_picture.size());
+    rebuildImage();
+    update();
+    Q_EMIT imageChanged();
+}
+
+QImage &PictureBox::image()
+{
+    if (m_image.size() != size())
+        rebuildImage();
+    return m_image;
+}
+
+const QImage &PictureBox::image() const
+{
+    return const_cast<PictureBox *>(this)->image();
+}
+
+QColor PictureBox::point(int x, int y) const
+{
+    const QImage &retained = image();
+    if (!retained.valid(x, y))
+        return QColor();
+    return retained.pixelColor(x, y);
+}
+
+void PictureBox::clearImage()
+{
+    rebuildImage();
+    update();
+}
+
+void PictureBox::setBackColor(const QColor &color)
+{
+    m_backColor = color;
+    rebuildImage();
+    update();
+}
+
+void PictureBox::setButton(bool isButton)
+{
+    m_isButton = isButton;
+    setFocusPolicy(isButton ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QSize PictureBox::sizeHint() const
+{
+    return hasPicture() ? m_picture.size() : QWidget::sizeHint();
+}
+
+void PictureBox::rebuildImage()
+{
+    const QSize target = size().isEmpty() ? m_picture.size() : size();
+    m_image = QImage(target.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    m_image.fill(m_backColor);
+    if (hasPicture()) {
+        QPainter painter(&m_image);
+        painter.drawImage(0, 0, m_picture);
+    }
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, image());
+    if (m_isButton && hasFocus()) {
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureBox::resizeEvent(QResizeEvent *)
+{
+    rebuildImage();
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_isButton && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace forms

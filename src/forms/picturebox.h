@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace forms {
+
+// A picture box: shows a picture, can size itself to it, and keeps a retained
+// image that can be drawn into and whose pixels can be read back. Used as a
+// button it emits clicked() on a mouse click, or on Space or Enter when it
+// has the keyboard focus.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    void setAutoSize(bool autoSize);
+    bool autoSize() const { return m_autoSize; }
+
+    // Loads a picture file (JPEG, GIF, PNG, ...). On failure the box keeps
+    // its picture and error, if given, says why.
+    bool loadPicture(const QString &path, QString *error = nullptr);
+    void setPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+    // The retained image: the picture plus whatever has been drawn into it,
+    // the size of the box.
+    QImage &image();
+    const QImage &image() const;
+    QColor point(int x, int y) const;
+    void clearImage();
+
+    void setBackColor(const QColor &color);
+    QColor backColor() const { return m_backColor; }
+
+    // A picture box that works as a button: focusable, pressable.
+    void setButton(bool isButton);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+    void imageChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuildImage();
+
+    QImage m_picture;
+    mutable QImage m_image;
+    QColor m_backColor = Qt::white;
+    bool m_autoSize = false;
+    bool m_isButton = false;
+    bool m_pressed = false;
+};
+
+} // namespace forms

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "forms/form.h"
+
+#include <QList>
+
+class QLabel;
+class QPushButton;
+
+namespace forms {
+class PictureBox;
+}
+
+// The About window: title, logo, credits and five links that light up yellow
+// under the pointer and open their addresses in the browser or mail program.
+class FrmAbout : public forms::Form
+{
+    Q_OBJECT
+
+public:
+    explicit FrmAbout(QWidget *parent = nullptr);
+
+    void load() override;
+
+    // The address each link label opens.
+    static QString addressOf(const QLabel *link);
+
+    forms::PictureBox *Picture1 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label9 = nullptr;
+    QPushButton *Command1 = nullptr;
+    forms::PictureBox *Picture2 = nullptr;
+
+    QList<QLabel *> links() const { return {Label3, Label4, Label8, Label6, Label9}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void createControls();
+    QLabel *createLabel(const QString &text, int left, int top);
+    QLabel *createLink(const QString &text, const QString &address, const QString &toolTip,
+                       int left, int top, bool centred);
+    void setLinkColor(QLabel *link, quint32 color);
+};
