@@ -1,6 +1,7 @@
 #include "appearance/tiledbackground.h"
 
 #include "forms/picturebox.h"
+#include "forms/programfolder.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -39,7 +40,9 @@ TiledBackground::TiledBackground(QWidget *window, forms::PictureBox *tileBox)
 
 void TiledBackground::measure()
 {
-    const QSize outer = m_window->frameGeometry().size();
+    // The outer size of the top-level window, border and title bar included,
+    // even when the tiles are drawn in a client widget below its menu bar.
+    const QSize outer = m_window->window()->frameGeometry().size();
     m_windowWidth = outer.width();
     m_windowHeight = outer.height();
 }
@@ -66,11 +69,39 @@ bool TiledBackground::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// Step 5 of every set-up: the window repaints itself at once. A window that
+// is not shown yet has nothing to repaint; it paints when it first shows.
+void repaintNow(QWidget *window)
+{
+    if (window->isVisible())
+        window->repaint();
+    else
+        window->update();
+}
+
+} // namespace
+
 TiledBackground *setUpTiledBackground(QWidget *window, forms::PictureBox *tileBox)
 {
     auto *background = new TiledBackground(window, tileBox);
-    window->update();
+    repaintNow(window);
     return background;
+}
+
+QString tilePath(int n)
+{
+    return forms::programPath(QStringLiteral("\\Tiles\\%1.jpg").arg(n));
+}
+
+bool setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox, QString *error)
+{
+    new TiledBackground(quizWindow, tileBox);
+    // The quiz window names its folder in lower case; the file is the same.
+    const bool loaded = tileBox->loadPicture(forms::programPath(QStringLiteral("\\tiles\\1.jpg")), error);
+    repaintNow(quizWindow);
+    return loaded;
 }
 
 TiledBackground *tiledBackgroundOf(QWidget *window)

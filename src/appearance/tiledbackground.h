@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QString>
 
 #include "forms/picturebox.h"
 
@@ -55,5 +56,17 @@ TiledBackground *setUpTiledBackground(QWidget *window, forms::PictureBox *tileBo
 
 // The background of a window, if it has one.
 TiledBackground *tiledBackgroundOf(QWidget *window);
+
+// The tile file n of the program's Tiles folder: the program's folder
+// followed directly by "\Tiles\<n>.jpg", the name matched without regard to
+// letter case.
+QString tilePath(int n);
+
+// The quiz window's load steps for its background: the set-up above with
+// the still empty box, so the cell is the box's own size, then tile 1 from
+// "\tiles\1.jpg" into the box, then an immediate repaint. When the tile
+// cannot be read the background is set up all the same (the cells show the
+// box's back colour), false is returned and error says why.
+bool setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox, QString *error = nullptr);
 
 } // namespace appearance

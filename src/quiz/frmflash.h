@@ -1,14 +1,130 @@
 #pragma once
 
+#include "character/loadcharacter.h"
 #include "forms/form.h"
 
-// The quiz window.
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace agent {
+class AgentControl;
+}
+namespace forms {
+class PictureBox;
+}
+namespace jet {
+class DataControl;
+}
+
+// The quiz window: shows one question of the bank at a time, steps through a
+// section, reveals answers, and hands every text to the character to speak.
 class frmFlash : public forms::Form
 {
     Q_OBJECT
 
 public:
     explicit frmFlash(QWidget *parent = nullptr);
+    ~frmFlash() override;
 
     void load() override;
+
+    // The creation steps' outcome of loading a character.
+    character::LoadOutcome startupOutcome() const { return m_startupOutcome; }
+
+    QMenuBar *menuBar = nullptr;
+    QWidget *client = nullptr; // the client area below the menu bar
+    QLineEdit *Text6 = nullptr;
+    QLineEdit *Text5 = nullptr;
+    QLineEdit *Text4 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QPlainTextEdit *Text2 = nullptr;
+    forms::PictureBox *Picture1 = nullptr;
+    forms::PictureBox *Picture2 = nullptr;
+    forms::PictureBox *Picture3 = nullptr;
+    forms::PictureBox *Picture5 = nullptr;
+    forms::PictureBox *Picture4 = nullptr;
+    jet::DataControl *datPrimaryRS = nullptr;
+    QTimer *Timer1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QFrame *Frame5 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command7 = nullptr;
+    QFrame *Frame4 = nullptr;
+    std::array<QRadioButton *, 2> Option1{};
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command9 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QFrame *Frame3 = nullptr;
+    QLabel *Label5 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QCheckBox *Check2 = nullptr;
+    QCheckBox *Check3 = nullptr;
+    agent::AgentControl *MyAgent = nullptr;
+
+    // The character the window talks to, or none.
+    character::CharacterHolder characterHolder;
+
+    // Handlers, one per control and event.
+    void Command1_Click();
+    void Command6_Click();
+    void Command4_Click();
+    void Command7_Click();
+    void Picture1_Click();
+    void Picture2_Click();
+    void Picture3_Click();
+    void Picture5_Click();
+    void Timer1_Timer();
+    void Check1_Click();
+    void Check2_Click();
+    void Check3_Click();
+    void Combo1_Click();
+    void Command3_Click();
+    void Option1_Click();
+    void Label6_Click();
+    void Label7_Click();
+    void VantrelBrainDumps_Click();
+    void VantrelBook_Click();
+    void About_Click();
+    void Command5_Click();
+    void Command9_Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void createConnections();
+    void bindToRecordset();
+
+    void chooseSection(const QString &table, const QString &label, const QString &announcement);
+    void answerStep();
+    // Moves on as the Next picture does; at the last question wraps to the
+    // first when wrap is true. False when a failure was reported.
+    bool advance(bool wrap);
+    void reportNavigationFailure(const QString &description);
+    void speak(const QString &text);
+    void openTileOne();
+    void openBank();
+    QString bankPassword() const;
+
+    character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
 };

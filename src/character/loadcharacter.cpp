@@ -1,0 +1,163 @@
+#include "character/loadcharacter.h"
+
+#include "forms/messagebox.h"
+#include "forms/programfolder.h"
+#include "forms/twips.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace character {
+
+namespace {
+
+FileDialog &fileDialog()
+{
+    static FileDialog current;
+    return current;
+}
+
+RequestLog &requestLog()
+{
+    static RequestLog current;
+    return current;
+}
+
+void logRequest(const char *request, const QString &argument = QString())
+{
+    if (requestLog())
+        requestLog()(QLatin1String(request), argument);
+}
+
+std::optional<QString> askForFile(QWidget *parent, const QString &folder, const QString &filter)
+{
+    if (fileDialog())
+        return fileDialog()(parent, folder, filter);
+    // No title: the dialog's own caption is used.
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+QString GetWindowsDir()
+{
+    QString dir;
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT count = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (count > 0 && count <= MAX_PATH)
+        dir = QDir::fromNativeSeparators(QString::fromWCharArray(buffer, int(count)));
+#else
+    dir = forms::programFolder();
+#endif
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir.append(QLatin1Char('/'));
+    return dir;
+}
+
+QString characterFolder()
+{
+    const QString base = GetWindowsDir();
+    return forms::joinWindowsPath(base.isEmpty() ? QStringLiteral(".") : base,
+                                  QStringLiteral("msagent\\chars"));
+}
+
+void setFileDialog(FileDialog dialog)
+{
+    fileDialog() = std::move(dialog);
+}
+
+qint16 pixelPosition(double twips, double twipsPerPixel)
+{
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double pixels = std::nearbyint(twips / twipsPerPixel);
+    const double low = std::numeric_limits<qint16>::min();
+    const double high = std::numeric_limits<qint16>::max();
+    return qint16(std::clamp(pixels, low, high));
+}
+
+LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder)
+{
+    const std::optional<QString> chosen =
+        askForFile(quizWindow, characterFolder(), QString::fromLatin1(CharacterFilter));
+    if (!chosen)
+        return LoadOutcome::Cancelled;
+    const QString &path = *chosen;
+
+    agent::AgentCharacters &characters = holder.MyAgent->Characters();
+    const QString id = QString::fromLatin1(CharacterID);
+    holder.Character = nullptr;
+    characters.Unload(id);
+
+    const agent::AgentLoadResult loaded = characters.Load(id, path);
+    if (!loaded.ok()) {
+        forms::MsgBox(quizWindow, QStringLiteral("There was an error opening the file ") + path);
+        // Nothing half-loaded stays on screen without a window to drive it.
+        characters.Unload(id);
+        holder.Character = nullptr;
+        return LoadOutcome::Failed;
+    }
+    agent::AgentCharacter *character = characters.Character(id);
+    holder.Character = character;
+
+    quizWindow->setWindowTitle(character->Name() + QStringLiteral(" - Microsoft Character Animation Previewer"));
+    character->setLanguageID(CharacterLanguage);
+    const QPoint corner = quizWindow->frameGeometry().topLeft();
+    const double xFactor = forms::TwipsPerPixelX();
+    const double yFactor = forms::TwipsPerPixelY();
+    character->setLeft(pixelPosition(corner.x() * xFactor + CharacterOffsetXTwips, xFactor));
+    character->setTop(pixelPosition(corner.y() * yFactor + CharacterOffsetYTwips, yFactor));
+    character->Show();
+    logRequest("Show");
+    return LoadOutcome::Loaded;
+}
+
+void setRequestLog(RequestLog log)
+{
+    requestLog() = std::move(log);
+}
+
+void Speak(const CharacterHolder &holder, const QString &text)
+{
+    if (!holder.Character)
+        return;
+    holder.Character->Speak(text);
+    logRequest("Speak", text);
+}
+
+void Show(const CharacterHolder &holder)
+{
+    if (!holder.Character)
+        return;
+    holder.Character->Show();
+    logRequest("Show");
+}
+
+void Hide(const CharacterHolder &holder)
+{
+    if (!holder.Character)
+        return;
+    holder.Character->Hide();
+    logRequest("Hide");
+}
+
+void setBalloonStyle(const CharacterHolder &holder, quint32 style)
+{
+    if (!holder.Character)
+        return;
+    holder.Character->Balloon().setStyle(style);
+    logRequest("Balloon", QString::number(style, 16));
+}
+
+} // namespace character

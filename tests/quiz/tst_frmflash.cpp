@@ -1,0 +1,579 @@
+// The quiz window over a small bank written by our own Jet writer, with a
+// real character written by our own character writer.
+#include "acstestcharacter.h"
+
+#include "agent/acswriter.h"
+#include "character/loadcharacter.h"
+#include "forms/messagebox.h"
+#include "forms/picturebox.h"
+#include "forms/programfolder.h"
+#include "forms/shellopen.h"
+#include "forms/windowregistry.h"
+#include "jet/datacontrol.h"
+#include "jet/jet4writer.h"
+#include "quiz/frmflash.h"
+#include "shell/frmabout.h"
+#include "shell/frmintro.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+const char Password[] = "Lumacore-1.8!";
+const QString Welcome = QStringLiteral("Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified "
+                                       "Administration, Please select a Section to start.");
+const QString Completion = QStringLiteral("Well done, you have completed quiz in this section, I will "
+                                          "now start back at question 1");
+
+jet::TableDefinition section(const QString &name, int rows)
+{
+    jet::TableDefinition table;
+    table.name = name;
+    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
+                     {QStringLiteral("Question"), jet::ColumnType::Memo},
+                     {QStringLiteral("Answer"), jet::ColumnType::Memo}};
+    for (int id = 1; id <= rows; ++id)
+        table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
+                           QStringLiteral("%1 answer %2").arg(name).arg(id)});
+    return table;
+}
+
+QString question(int id, const QString &table = QStringLiteral("FlashA"))
+{
+    return QStringLiteral("%1 question %2").arg(table).arg(id);
+}
+
+QString answer(int id, const QString &table = QStringLiteral("FlashA"))
+{
+    return QStringLiteral("%1 answer %2").arg(table).arg(id);
+}
+
+} // namespace
+
+class TestFrmFlash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void creation_data();
+    void creation();
+    void sectionChoice_data();
+    void sectionChoice();
+    void sectionFailuresAreReported_data();
+    void sectionFailuresAreReported();
+    void navigation_data();
+    void navigation();
+    void automaticAdvanceWrapsAndReadsQuestionOne();
+    void navigationFailurePath();
+    void answerAndShowAnswers();
+    void autoNextTimer();
+    void balloonBoxDoesWhatItSays();
+    void showAndHideCharacter();
+    void selectAgentCancelKeepsTheCharacter();
+    void selectAgentFailureLeavesNoCharacter();
+    void menusOpenPagesAndWindows();
+    void exitClosesEveryWindow();
+    void keyboardAndAccessibility();
+
+private:
+    frmFlash *openQuiz(const std::optional<QString> &characterFile);
+    void chooseSection(QPushButton *button);
+    int shownId() const { return quiz->Text3->text().toInt(); }
+    QStringList spoken() const;
+
+    QTemporaryDir m_folder;
+    QString m_characterPath;
+    std::deque<std::optional<QString>> m_dialogAnswers;
+    QStringList m_dialogFolders;
+    QStringList m_messages;
+    QStringList m_addresses;
+    QList<QPair<QString, QString>> m_requests;
+    frmFlash *quiz = nullptr;
+};
+
+void TestFrmFlash::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    const QDir folder(m_folder.path());
+    const jet::Status written = jet::writeJet4Database(
+        folder.filePath(QStringLiteral("Vantreldemo.mdb")),
+        {section(QStringLiteral("FlashA"), 40), section(QStringLiteral("FlashB"), 3),
+         section(QStringLiteral("FlashC"), 0)},
+        QString::fromLatin1(Password));
+    QVERIFY2(written, qPrintable(written.description()));
+
+    QFile settings(folder.filePath(QStringLiteral("parlenta.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QByteArray("[Bank]\nPassword=") + Password + "\n");
+    settings.close();
+
+    QVERIFY(folder.mkpath(QStringLiteral("Tiles")));
+    QImage tile(120, 120, QImage::Format_RGB32);
+    tile.fill(Qt::darkCyan);
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/1.jpg")), "JPG"));
+
+    QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
+    m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
+    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).has_value());
+    QFile broken(folder.filePath(QStringLiteral("broken.acs")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not a character file");
+
+    forms::setProgramFolderOverride(m_folder.path());
+    forms::setMessageBoxHandler([this](const QString &text) { m_messages << text; });
+    forms::setAddressOpener([this](const QString &address) { m_addresses << address; });
+    character::setFileDialog([this](QWidget *, const QString &dir, const QString &filter) {
+        m_dialogFolders << dir;
+        Q_UNUSED(filter);
+        std::optional<QString> answer;
+        if (!m_dialogAnswers.empty()) {
+            answer = m_dialogAnswers.front();
+            m_dialogAnswers.pop_front();
+        }
+        return answer;
+    });
+    character::setRequestLog([this](const QString &request, const QString &argument) {
+        m_requests.append({request, argument});
+    });
+    auto &registry = forms::WindowRegistry::instance();
+    registry.registerWindow<frmFlash>();
+    registry.registerWindow<frmIntro>();
+    registry.registerWindow<FrmAbout>();
+}
+
+void TestFrmFlash::init()
+{
+    m_dialogAnswers.clear();
+    m_dialogFolders.clear();
+    m_messages.clear();
+    m_addresses.clear();
+    m_requests.clear();
+}
+
+void TestFrmFlash::cleanup()
+{
+    forms::WindowRegistry::instance().unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    quiz = nullptr;
+}
+
+frmFlash *TestFrmFlash::openQuiz(const std::optional<QString> &characterFile)
+{
+    m_dialogAnswers.push_back(characterFile);
+    quiz = forms::WindowRegistry::instance().show<frmFlash>();
+    return quiz;
+}
+
+void TestFrmFlash::chooseSection(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QStringList TestFrmFlash::spoken() const
+{
+    QStringList texts;
+    for (const auto &[request, argument] : m_requests) {
+        if (request == QLatin1String("Speak"))
+            texts << argument;
+    }
+    return texts;
+}
+
+void TestFrmFlash::creation_data()
+{
+    QTest::addColumn<QString>("file"); // empty: the dialog is cancelled
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("questionVisible");
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("loaded") << "msagent/chars/test.acs" << int(character::LoadOutcome::Loaded) << false << 0;
+    QTest::newRow("cancelled") << "" << int(character::LoadOutcome::Cancelled) << true << 0;
+    QTest::newRow("failed") << "broken.acs" << int(character::LoadOutcome::Failed) << true << 1;
+}
+
+void TestFrmFlash::creation()
+{
+    QFETCH(QString, file);
+    QFETCH(int, outcome);
+    QFETCH(bool, questionVisible);
+    QFETCH(int, messages);
+
+    const QString path = file.isEmpty() ? QString() : QDir(m_folder.path()).filePath(file);
+    openQuiz(file.isEmpty() ? std::nullopt : std::optional<QString>(path));
+    QVERIFY(quiz);
+    QCOMPARE(int(quiz->startupOutcome()), outcome);
+    QCOMPARE(m_dialogFolders, QStringList{QDir(m_folder.path()).filePath(QStringLiteral("msagent/chars"))});
+    QCOMPARE(m_messages.size(), messages);
+    if (messages)
+        QCOMPARE(m_messages.first(), QStringLiteral("There was an error opening the file ") + path);
+
+    const bool loaded = outcome == int(character::LoadOutcome::Loaded);
+    QCOMPARE(bool(quiz->characterHolder.Character), loaded);
+    QCOMPARE(quiz->windowTitle().endsWith(QLatin1String(" - Microsoft Character Animation Previewer")), loaded);
+    if (!loaded)
+        QCOMPARE(quiz->windowTitle(), QStringLiteral("Internet - https://www.parlenta.example/"));
+    QCOMPARE(spoken(), loaded ? QStringList{Welcome} : QStringList());
+    if (loaded)
+        QCOMPARE(m_requests.first().first, QStringLiteral("Show"));
+
+    QCOMPARE(quiz->Text1->isVisible(), questionVisible);
+    QCOMPARE(quiz->Text3->isVisible(), questionVisible);
+    QCOMPARE(quiz->Picture1->isVisible(), questionVisible);
+    QCOMPARE(quiz->Picture2->isVisible(), questionVisible);
+    QCOMPARE(quiz->Picture3->isVisible(), questionVisible);
+    QVERIFY(!quiz->Text2->isVisible());
+    // The cursor stands on FlashA's first record, and the list is filled
+    // whatever became of the character.
+    QCOMPARE(quiz->Text3->text(), QStringLiteral("1"));
+    QCOMPARE(quiz->Text1->toPlainText(), question(1));
+    QCOMPARE(quiz->Combo1->count(), 40);
+    QCOMPARE(quiz->Combo1->itemText(0), QStringLiteral("1"));
+    QCOMPARE(quiz->Combo1->itemText(39), QStringLiteral("40"));
+    QVERIFY(quiz->Text3->isReadOnly());
+    QVERIFY(quiz->Picture4->hasPicture());
+}
+
+void TestFrmFlash::sectionChoice_data()
+{
+    QTest::addColumn<bool>("showAnswers");
+    QTest::newRow("answers hidden") << false;
+    QTest::newRow("answers shown") << true;
+}
+
+void TestFrmFlash::sectionChoice()
+{
+    QFETCH(bool, showAnswers);
+    openQuiz(m_characterPath);
+    quiz->Check2->setChecked(showAnswers);
+    quiz->Combo1->setEditText(QStringLiteral("7"));
+    m_requests.clear();
+    chooseSection(quiz->Command6);
+    QCOMPARE(spoken(), (QStringList{QStringLiteral("Section (B)"), question(1, QStringLiteral("FlashB"))}));
+    QCOMPARE(quiz->Text5->text(), QStringLiteral("Section B"));
+    QCOMPARE(quiz->datPrimaryRS->RecordSource(), QStringLiteral("FlashB"));
+    QCOMPARE(quiz->Combo1->currentText(), QString());
+    for (QWidget *control : std::initializer_list<QWidget *>{quiz->Text1, quiz->Text3, quiz->Text4,
+                                                             quiz->Text5, quiz->Combo1, quiz->Picture1,
+                                                             quiz->Picture2, quiz->Picture3})
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+    // The answer is shown, never spoken, on a section choice.
+    QCOMPARE(quiz->Text2->isVisible(), showAnswers);
+    QCOMPARE(quiz->Text2->toPlainText(), answer(1, QStringLiteral("FlashB")));
+
+    // The same section again starts at its first record.
+    QTest::mouseClick(quiz->Picture3, Qt::LeftButton);
+    QCOMPARE(shownId(), 2);
+    chooseSection(quiz->Command6);
+    QCOMPARE(shownId(), 1);
+}
+
+void TestFrmFlash::sectionFailuresAreReported_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("missing table") << 3 << "FlashD";
+}
+
+void TestFrmFlash::sectionFailuresAreReported()
+{
+    QFETCH(int, button);
+    openQuiz(m_characterPath);
+    m_requests.clear();
+    chooseSection(button == 3 ? quiz->Command7 : quiz->Command4);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(!m_messages.first().isEmpty());
+    QCOMPARE(spoken(), QStringList());
+    QVERIFY(quiz->isVisible());
+}
+
+void TestFrmFlash::navigation_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("jumpTo");    // where the cursor stands first
+    QTest::addColumn<QString>("action"); // previous, next, tick, jump:N
+    QTest::addColumn<bool>("showAnswers");
+    QTest::addColumn<int>("expectedId");
+    QTest::addColumn<QStringList>("expectedSpeech");
+
+    const QString a = QStringLiteral("FlashA");
+    const QString b = QStringLiteral("FlashB");
+    QTest::newRow("previous on the first") << a << 1 << "previous" << false << 1 << QStringList{question(1)};
+    QTest::newRow("previous with answers") << a << 5 << "previous" << true << 4
+                                           << QStringList{question(4), answer(4)};
+    QTest::newRow("next") << a << 5 << "next" << false << 6 << QStringList{question(6)};
+    QTest::newRow("next on 40") << a << 40 << "next" << false << 40 << QStringList{};
+    QTest::newRow("next on 40 with answers") << a << 40 << "next" << true << 40 << QStringList{answer(40)};
+    QTest::newRow("next on the last of a short table") << b << 3 << "next" << false << 3
+                                                        << QStringList{question(3, b)};
+    QTest::newRow("tick") << a << 10 << "tick" << false << 11 << QStringList{question(11)};
+    QTest::newRow("tick with answers") << a << 10 << "tick" << true << 11
+                                       << QStringList{question(11), answer(11)};
+    QTest::newRow("jump to 1") << a << 1 << "jump:1" << false << 1 << QStringList{question(1)};
+    QTest::newRow("jump to 40") << a << 1 << "jump:40" << false << 40 << QStringList{question(40)};
+    QTest::newRow("jump beyond the table") << b << 1 << "jump:40" << false << 3
+                                           << QStringList{question(3, b)};
+    QTest::newRow("jump keeps the answer unspoken") << a << 1 << "jump:9" << true << 9
+                                                    << QStringList{question(9)};
+}
+
+void TestFrmFlash::navigation()
+{
+    QFETCH(QString, table);
+    QFETCH(int, jumpTo);
+    QFETCH(QString, action);
+    QFETCH(bool, showAnswers);
+    QFETCH(int, expectedId);
+    QFETCH(QStringList, expectedSpeech);
+
+    openQuiz(m_characterPath);
+    chooseSection(table == QLatin1String("FlashB") ? quiz->Command6 : quiz->Command1);
+    quiz->Combo1->setCurrentIndex(jumpTo - 1);
+    quiz->Combo1_Click();
+    QCOMPARE(shownId(), jumpTo);
+    quiz->Check2->setChecked(showAnswers);
+    m_requests.clear();
+
+    if (action == QLatin1String("previous")) {
+        QTest::mouseClick(quiz->Picture1, Qt::LeftButton);
+    } else if (action == QLatin1String("next")) {
+        QTest::mouseClick(quiz->Picture3, Qt::LeftButton);
+    } else if (action == QLatin1String("tick")) {
+        quiz->Timer1_Timer();
+    } else {
+        const int number = action.section(QLatin1Char(':'), 1).toInt();
+        quiz->Combo1->setCurrentIndex(number - 1);
+        quiz->Combo1_Click();
+    }
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(shownId(), expectedId);
+    QCOMPARE(spoken(), expectedSpeech);
+    QCOMPARE(quiz->Text2->toPlainText(), answer(expectedId, table));
+    if (action.startsWith(QLatin1String("jump"))) {
+        // No answer step: the jump box keeps the number it shows.
+        QCOMPARE(quiz->Combo1->currentText(), QString::number(action.section(QLatin1Char(':'), 1).toInt()));
+    } else {
+        QCOMPARE(quiz->Text2->isVisible(), showAnswers);
+        QCOMPARE(quiz->Combo1->currentText(), QString());
+    }
+}
+
+void TestFrmFlash::automaticAdvanceWrapsAndReadsQuestionOne()
+{
+    openQuiz(m_characterPath);
+    chooseSection(quiz->Command1);
+    quiz->Combo1->setCurrentIndex(39);
+    quiz->Combo1_Click();
+    quiz->Check2->setChecked(true);
+    m_requests.clear();
+    quiz->Timer1_Timer();
+    QCOMPARE(shownId(), 1);
+    QCOMPARE(spoken(), (QStringList{Completion, question(1), answer(1)}));
+    m_requests.clear();
+    quiz->Timer1_Timer();
+    QCOMPARE(shownId(), 2);
+    QCOMPARE(spoken(), (QStringList{question(2), answer(2)}));
+}
+
+void TestFrmFlash::navigationFailurePath()
+{
+    openQuiz(m_characterPath);
+    // An empty section: the number box holds no number.
+    chooseSection(quiz->Command4);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(quiz->Text3->text(), QString());
+    quiz->Timer1->start();
+    m_requests.clear();
+    for (QWidget *picture : std::initializer_list<QWidget *>{quiz->Picture3, quiz->Picture1})
+        QTest::mouseClick(picture, Qt::LeftButton);
+    quiz->Timer1_Timer();
+    QCOMPARE(m_messages.size(), 3);
+    for (const QString &message : m_messages)
+        QVERIFY(!message.isEmpty());
+    // The rest of each handler was skipped; the timer keeps running.
+    QCOMPARE(spoken().size(), 1); // Previous has no number test: it reads the empty question
+    QVERIFY(quiz->Timer1->isActive());
+
+    // A jump in the empty table reports too.
+    m_messages.clear();
+    quiz->Combo1->setCurrentIndex(4);
+    quiz->Combo1_Click();
+    QCOMPARE(m_messages.size(), 1);
+}
+
+void TestFrmFlash::answerAndShowAnswers()
+{
+    openQuiz(m_characterPath);
+    chooseSection(quiz->Command1);
+    m_requests.clear();
+    QTest::mouseClick(quiz->Picture2, Qt::LeftButton);
+    QVERIFY(quiz->Text2->isVisible());
+    QVERIFY(!quiz->Check2->isChecked());
+    QCOMPARE(spoken(), QStringList{answer(1)});
+
+    m_requests.clear();
+    QTest::mouseClick(quiz->Check2, Qt::LeftButton);
+    QVERIFY(quiz->Check2->isChecked());
+    QVERIFY(quiz->Text2->isVisible());
+    QCOMPARE(spoken(), QStringList{answer(1)});
+
+    m_requests.clear();
+    QTest::mouseClick(quiz->Check2, Qt::LeftButton);
+    QVERIFY(!quiz->Text2->isVisible());
+    QCOMPARE(spoken(), QStringList());
+}
+
+void TestFrmFlash::autoNextTimer()
+{
+    openQuiz(m_characterPath);
+    QCOMPARE(quiz->Check3->text(), QStringLiteral("Auto Next - 30 sec"));
+    QCOMPARE(quiz->Timer1->interval(), 30000);
+    QVERIFY(!quiz->Timer1->isActive());
+    QTest::mouseClick(quiz->Check3, Qt::LeftButton);
+    QVERIFY(quiz->Timer1->isActive());
+    QCOMPARE(quiz->Timer1->remainingTime() > 29000, true);
+    QTest::mouseClick(quiz->Check3, Qt::LeftButton);
+    QVERIFY(!quiz->Timer1->isActive());
+}
+
+void TestFrmFlash::balloonBoxDoesWhatItSays()
+{
+    openQuiz(m_characterPath);
+    m_requests.clear();
+    QTest::mouseClick(quiz->Check1, Qt::LeftButton);
+    QCOMPARE(quiz->characterHolder.Character->Balloon().Style(), 0x021C000Fu);
+    QTest::mouseClick(quiz->Check1, Qt::LeftButton);
+    QCOMPARE(quiz->characterHolder.Character->Balloon().Style(), 0x021C0004u);
+    QCOMPARE(m_requests, (QList<QPair<QString, QString>>{{"Balloon", "21c000f"}, {"Balloon", "21c0004"}}));
+}
+
+void TestFrmFlash::showAndHideCharacter()
+{
+    openQuiz(m_characterPath);
+    m_requests.clear();
+    QTest::mouseClick(quiz->Label6, Qt::LeftButton);
+    QVERIFY(quiz->Option1[1]->isChecked());
+    QTest::mouseClick(quiz->Label7, Qt::LeftButton);
+    QVERIFY(quiz->Option1[0]->isChecked());
+    QTest::mouseClick(quiz->Option1[1], Qt::LeftButton);
+    QVERIFY(quiz->Option1[1]->isChecked());
+    QCOMPARE(m_requests, (QList<QPair<QString, QString>>{{"Hide", ""}, {"Show", ""}, {"Hide", ""}}));
+
+    // Without a character the same clicks ask nothing of anybody.
+    cleanup();
+    openQuiz(std::nullopt);
+    m_requests.clear();
+    QTest::mouseClick(quiz->Label7, Qt::LeftButton);
+    QTest::mouseClick(quiz->Check1, Qt::LeftButton);
+    QTest::mouseClick(quiz->Picture2, Qt::LeftButton);
+    QCOMPARE(m_requests, (QList<QPair<QString, QString>>{}));
+    QCOMPARE(m_messages, QStringList());
+}
+
+void TestFrmFlash::selectAgentCancelKeepsTheCharacter()
+{
+    openQuiz(m_characterPath);
+    QPointer<agent::AgentCharacter> first = quiz->characterHolder.Character;
+    const QString caption = quiz->windowTitle();
+    m_dialogAnswers.push_back(std::nullopt);
+    QTest::mouseClick(quiz->Command3, Qt::LeftButton);
+    QCOMPARE(quiz->characterHolder.Character, first);
+    QCOMPARE(quiz->windowTitle(), caption);
+    QCOMPARE(m_messages, QStringList());
+    m_requests.clear();
+    QTest::mouseClick(quiz->Command1, Qt::LeftButton);
+    QCOMPARE(spoken().size(), 2);
+
+    // Loading again replaces the character under the same identifier.
+    m_dialogAnswers.push_back(m_characterPath);
+    QTest::mouseClick(quiz->Command3, Qt::LeftButton);
+    QVERIFY(quiz->characterHolder.Character);
+    QCOMPARE(quiz->MyAgent->Characters().Character(QStringLiteral("CharacterID")),
+             quiz->characterHolder.Character.data());
+}
+
+void TestFrmFlash::selectAgentFailureLeavesNoCharacter()
+{
+    openQuiz(m_characterPath);
+    const QString broken = QDir(m_folder.path()).filePath(QStringLiteral("broken.acs"));
+    m_dialogAnswers.push_back(broken);
+    QTest::mouseClick(quiz->Command3, Qt::LeftButton);
+    QCOMPARE(m_messages, QStringList{QStringLiteral("There was an error opening the file ") + broken});
+    QVERIFY(!quiz->characterHolder.Character);
+    QCOMPARE(quiz->MyAgent->Characters().Character(QStringLiteral("CharacterID")), nullptr);
+    // The quiz goes on without speech.
+    m_requests.clear();
+    QTest::mouseClick(quiz->Command1, Qt::LeftButton);
+    QCOMPARE(shownId(), 1);
+    QCOMPARE(spoken(), QStringList());
+}
+
+void TestFrmFlash::menusOpenPagesAndWindows()
+{
+    openQuiz(std::nullopt);
+    quiz->VantrelBrainDumps_Click();
+    quiz->VantrelBook_Click();
+    QCOMPARE(m_addresses, (QStringList{QStringLiteral("https://www.parlenta.example/search"),
+                                       QStringLiteral("https://www.parlenta.example/books")}));
+    quiz->About_Click();
+    FrmAbout *about = forms::WindowRegistry::instance().find<FrmAbout>();
+    QVERIFY(about);
+    quiz->About_Click();
+    QCOMPARE(forms::WindowRegistry::instance().find<FrmAbout>(), about);
+}
+
+void TestFrmFlash::exitClosesEveryWindow()
+{
+    auto &registry = forms::WindowRegistry::instance();
+    registry.show<frmIntro>();
+    openQuiz(m_characterPath);
+    registry.show<FrmAbout>();
+    QSignalSpy ended(&registry, &forms::WindowRegistry::lastWindowClosed);
+    QTest::mouseClick(quiz->Picture5, Qt::LeftButton);
+    QCOMPARE(registry.loadedCount(), 0);
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestFrmFlash::keyboardAndAccessibility()
+{
+    openQuiz(m_characterPath);
+    chooseSection(quiz->Command1);
+    m_requests.clear();
+    quiz->Picture3->setFocus();
+    QTest::keyClick(quiz->Picture3, Qt::Key_Space);
+    QCOMPARE(shownId(), 2);
+    QTest::keyClick(quiz->Picture1, Qt::Key_Return);
+    QCOMPARE(shownId(), 1);
+    QTest::keyClick(quiz->Command6, Qt::Key_Return);
+    QCOMPARE(quiz->Text5->text(), QStringLiteral("Section B"));
+
+    const QList<QPair<QWidget *, QString>> names = {
+        {quiz->Picture1, "Previous"}, {quiz->Picture2, "Answer"}, {quiz->Picture3, "Next"},
+        {quiz->Picture5, "Exit"}, {quiz->Text1, "Question"}, {quiz->Text2, "Answer"},
+        {quiz->Text3, "Question number"}, {quiz->Text5, "Section"}, {quiz->Combo1, "Select Question #"},
+        {quiz->Command1, "Section A"}, {quiz->Check3, "Auto Next - 30 sec"},
+        {quiz->Option1[0], "Show Character"}, {quiz->Option1[1], "Hide Character"}};
+    for (const auto &[control, name] : names)
+        QCOMPARE(control->accessibleName(), name);
+    for (QWidget *picture : std::initializer_list<QWidget *>{quiz->Picture1, quiz->Picture2,
+                                                             quiz->Picture3, quiz->Picture5})
+        QCOMPARE(picture->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+QTEST_MAIN(TestFrmFlash)
+#include "tst_frmflash.moc"
