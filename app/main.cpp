@@ -1,4 +1,6 @@
 // Parlenta: a flash-card quiz whose questions an animated character reads aloud.
+#include "appearance/frmcfonts.h"
+#include "appearance/frmwallpaper.h"
 #include "forms/windowregistry.h"
 #include "quiz/frmflash.h"
 #include "shell/frmabout.h"
@@ -21,6 +23,8 @@ int main(int argc, char *argv[])
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
     registry.registerWindow<frmFlash>();
+    registry.registerWindow<frmCFonts>();
+    registry.registerWindow<frmWallpaper>();
     QObject::connect(&registry, &forms::WindowRegistry::lastWindowClosed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 

@@ -35,6 +35,9 @@ TiledBackground::TiledBackground(QWidget *window, forms::PictureBox *tileBox)
     m_tileWidth = int(std::nearbyint(double(m_tileBox->width())));
     m_tileHeight = int(std::nearbyint(double(m_tileBox->height())));
     m_tileBox->hide();
+    // The copies cover the whole window, so the platform need not clear it
+    // first: at 4K that clearing would cost as much again as the copies.
+    m_window->setAttribute(Qt::WA_OpaquePaintEvent);
     m_window->installEventFilter(this);
 }
 
@@ -49,11 +52,19 @@ void TiledBackground::measure()
 
 void TiledBackground::paint()
 {
+    QPainter painter(m_window);
+    const QRect client = m_window->rect();
+    // Where the copies leave gaps the window's own back colour shows: in
+    // cells wider or taller than their picture, and before the first resize.
+    const bool gridCoversWindow = m_windowWidth >= client.width() && m_windowHeight >= client.height();
+    const bool picturesFillCells = m_tileBox && m_tileBox->image().width() >= m_tileWidth
+        && m_tileBox->image().height() >= m_tileHeight;
+    if (!gridCoversWindow || !picturesFillCells)
+        painter.fillRect(client, m_window->palette().window());
     if (!m_tileBox)
         return;
     const QImage &tile = m_tileBox->image();
     const QRect source(0, 0, m_tileWidth, m_tileHeight);
-    QPainter painter(m_window);
     for (const QPoint &at : tilePositions(m_windowWidth, m_windowHeight, m_tileWidth, m_tileHeight))
         painter.drawImage(at, tile, source);
 }

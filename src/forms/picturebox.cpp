@@ -57,8 +57,7 @@ void PictureBox::setPicture(const QImage &picture)
 
 QImage &PictureBox::image()
 {
-    if (m_image.size() != size())
-        rebuildImage();
+    fitImageToSize();
     return m_image;
 }
 
@@ -124,7 +123,21 @@ void PictureBox::paintEvent(QPaintEvent *)
 
 void PictureBox::resizeEvent(QResizeEvent *)
 {
+    fitImageToSize();
+}
+
+void PictureBox::fitImageToSize()
+{
+    if (m_image.size() == size())
+        return;
+    // What was drawn into the retained image survives a resize, as it would
+    // on a canvas: only the uncovered part is filled afresh.
+    const QImage drawn = m_image;
     rebuildImage();
+    if (!drawn.isNull()) {
+        QPainter painter(&m_image);
+        painter.drawImage(0, 0, drawn);
+    }
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

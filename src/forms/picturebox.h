@@ -55,6 +55,7 @@ protected:
 
 private:
     void rebuildImage();
+    void fitImageToSize();
 
     QImage m_picture;
     mutable QImage m_image;

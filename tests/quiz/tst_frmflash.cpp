@@ -19,7 +19,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,8 +77,7 @@ private Q_SLOTS:
     void creation();
     void sectionChoice_data();
     void sectionChoice();
-    void sectionFailuresAreReported_data();
-    void sectionFailuresAreReported();
+    void missingSectionIsReported();
     void navigation_data();
     void navigation();
     void automaticAdvanceWrapsAndReadsQuestionOne();
@@ -130,7 +131,7 @@ void TestFrmFlash::initTestCase()
 
     QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
     m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
-    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).has_value());
+    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).hasValue());
     QFile broken(folder.filePath(QStringLiteral("broken.acs")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("this is not a character file");
@@ -283,19 +284,11 @@ void TestFrmFlash::sectionChoice()
     QCOMPARE(shownId(), 1);
 }
 
-void TestFrmFlash::sectionFailuresAreReported_data()
+void TestFrmFlash::missingSectionIsReported()
 {
-    QTest::addColumn<int>("button");
-    QTest::addColumn<QString>("table");
-    QTest::newRow("missing table") << 3 << "FlashD";
-}
-
-void TestFrmFlash::sectionFailuresAreReported()
-{
-    QFETCH(int, button);
     openQuiz(m_characterPath);
     m_requests.clear();
-    chooseSection(button == 3 ? quiz->Command7 : quiz->Command4);
+    chooseSection(quiz->Command7);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(!m_messages.first().isEmpty());
     QCOMPARE(spoken(), QStringList());
@@ -402,11 +395,13 @@ void TestFrmFlash::navigationFailurePath()
     for (QWidget *picture : std::initializer_list<QWidget *>{quiz->Picture3, quiz->Picture1})
         QTest::mouseClick(picture, Qt::LeftButton);
     quiz->Timer1_Timer();
-    QCOMPARE(m_messages.size(), 3);
+    // Next and the tick read the number box and fail; Previous moves nothing
+    // without a current record and reads the empty question.
+    QCOMPARE(m_messages.size(), 2);
     for (const QString &message : m_messages)
-        QVERIFY(!message.isEmpty());
-    // The rest of each handler was skipped; the timer keeps running.
-    QCOMPARE(spoken().size(), 1); // Previous has no number test: it reads the empty question
+        QVERIFY(message.contains(QLatin1String("not a number")));
+    QCOMPARE(spoken(), QStringList{QString()});
+    QVERIFY(quiz->Timer1->isActive());
     QVERIFY(quiz->Timer1->isActive());
 
     // A jump in the empty table reports too.

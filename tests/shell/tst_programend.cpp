@@ -1,5 +1,8 @@
 // When the program ends: the terms window's buttons and close box, with and
 // without the About window open.
+#include "character/loadcharacter.h"
+#include "forms/messagebox.h"
+#include "forms/programfolder.h"
 #include "forms/windowregistry.h"
 #include "quiz/frmflash.h"
 #include "shell/frmabout.h"
@@ -10,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestProgramEnd : public QObject
@@ -32,10 +36,19 @@ private:
     QStringList loaded() const;
     forms::WindowRegistry &registry = forms::WindowRegistry::instance();
     frmIntro *intro = nullptr;
+    QTemporaryDir m_folder;
 };
 
 void TestProgramEnd::initTestCase()
 {
+    // The quiz window opens on an empty program folder, without a character:
+    // its messages are collected, and the character dialog is cancelled.
+    QVERIFY(m_folder.isValid());
+    forms::setProgramFolderOverride(m_folder.path());
+    forms::setMessageBoxHandler([](const QString &) {});
+    character::setFileDialog([](QWidget *, const QString &, const QString &) {
+        return std::optional<QString>();
+    });
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
     registry.registerWindow<frmFlash>();

@@ -1,0 +1,252 @@
+#include "agent/agentballoonwindow.h"
+
+#include "agent/agentcharacterwindow.h"
+#include "agent/agentcontrol.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace agent {
+
+namespace {
+constexpr int Padding = 7;     // between the border and the text
+constexpr int TailHeight = 12; // the point that leans towards the character
+constexpr int TailWidth = 14;
+constexpr int Corner = 9;
+constexpr int Gap = 2;         // between the tail's tip and the character
+// A font height outside this range is a broken file, not a wish.
+constexpr int MinFontPixels = 6;
+constexpr int MaxFontPixels = 72;
+
+QFont balloonFont(const acs::BalloonInfo &look)
+{
+    QFont font(look.fontName);
+    // Windows' "MS Sans Serif" has no match here; a plain sans serif stands in.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qBound(MinFontPixels, qAbs(int(look.fontHeight)), MaxFontPixels));
+    font.setWeight(QFont::Weight(qBound(100, int(look.fontWeight), 900)));
+    font.setItalic(look.italic);
+    return font;
+}
+} // namespace
+
+AgentBalloonWindow::AgentBalloonWindow(const acs::BalloonInfo &look)
+    : m_font(balloonFont(look))
+    , m_text(look.textColor)
+    , m_background(look.backgroundColor)
+    , m_border(look.borderColor)
+{
+    makeFloatingWindow(this);
+    m_maxLines = qMax(1, int(look.lines));
+    m_charsPerLine = qMax(1, int(look.charactersPerLine));
+}
+
+void AgentBalloonWindow::setStyle(quint32 style)
+{
+    m_style = style;
+    // Zero lines or characters keep the file's own numbers.
+    if (const int lines = int(style >> 24))
+        m_maxLines = lines;
+    if (const int chars = int((style >> 16) & 0xFF))
+        m_charsPerLine = chars;
+    relayout();
+}
+
+int AgentBalloonWindow::textWidth() const
+{
+    return m_charsPerLine * QFontMetrics(m_font).averageCharWidth();
+}
+
+void AgentBalloonWindow::startText(const QString &text)
+{
+    m_string = text;
+    m_heard = (m_style & BalloonAutoPace) ? 0 : int(text.size());
+    m_currentLine = 0;
+    relayout();
+}
+
+void AgentBalloonWindow::reachWord(int offset, int length)
+{
+    if (offset < 0 || length < 0 || offset > m_string.size())
+        return;
+    const int end = int(qMin<qsizetype>(m_string.size(), qsizetype(offset) + length));
+    if (m_style & BalloonAutoPace)
+        m_heard = qMax(m_heard, end);
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (offset >= m_lines[i].start)
+            m_currentLine = i;
+    }
+    updateView();
+}
+
+void AgentBalloonWindow::finishText()
+{
+    m_heard = int(m_string.size());
+    m_currentLine = qMax(0, int(m_lines.size()) - 1);
+    updateView();
+}
+
+// Greedy word wrap at the style's width; a word wider than a whole line is
+// cut where it must be.
+void AgentBalloonWindow::relayout()
+{
+    m_lines.clear();
+    const QFontMetrics metrics(m_font);
+    const int width = textWidth();
+    const int size = int(m_string.size());
+    const auto fits = [&](int start, int end) {
+        return metrics.horizontalAdvance(m_string.mid(start, end - start)) <= width;
+    };
+    int pos = 0;
+    while (true) {
+        while (pos < size && m_string.at(pos).isSpace())
+            ++pos;
+        if (pos >= size)
+            break;
+        Line line{pos, pos};
+        int scan = pos;
+        while (scan < size) {
+            int wordStart = scan;
+            while (wordStart < size && m_string.at(wordStart).isSpace() && m_string.at(wordStart) != u'\n')
+                ++wordStart;
+            if (wordStart >= size || m_string.at(wordStart) == u'\n')
+                break; // the text's own line break
+            int wordEnd = wordStart;
+            while (wordEnd < size && !m_string.at(wordEnd).isSpace())
+                ++wordEnd;
+            if (fits(line.start, wordEnd)) {
+                line.end = wordEnd;
+                scan = wordEnd;
+                continue;
+            }
+            if (line.end == line.start) {
+                int cut = line.start + 1;
+                while (cut < wordEnd && fits(line.start, cut + 1))
+                    ++cut;
+                line.end = cut;
+            }
+            break;
+        }
+        m_lines.append(line);
+        pos = line.end;
+    }
+    updateView();
+}
+
+void AgentBalloonWindow::updateView()
+{
+    int shownLines = 0;
+    for (const Line &line : m_lines) {
+        if (line.start < m_heard)
+            ++shownLines;
+    }
+    const int lastLine = qMax(shownLines - 1, m_currentLine);
+    m_firstLine = qMax(0, lastLine + 1 - m_maxLines);
+
+    const QFontMetrics metrics(m_font);
+    int width = textWidth();
+    int lines = m_maxLines;
+    if (m_style & BalloonSizeToText) {
+        width = 0;
+        for (const Line &line : m_lines)
+            width = qMax(width, metrics.horizontalAdvance(m_string.mid(line.start, line.end - line.start)));
+        width = qMax(width, metrics.averageCharWidth() * 4);
+        lines = qBound(1, int(m_lines.size()), m_maxLines);
+    }
+    const QSize size(width + 2 * Padding + 2, lines * metrics.lineSpacing() + 2 * Padding + TailHeight);
+    if (size != this->size()) {
+        const QRect old = geometry();
+        resize(size);
+        // Keep the tail where it was: a balloon above grows upwards.
+        if (!m_tailUp && isVisible())
+            move(old.left(), old.bottom() + 1 - size.height());
+        updateMask();
+    }
+    update();
+}
+
+QStringList AgentBalloonWindow::visibleLines() const
+{
+    QStringList lines;
+    for (int i = m_firstLine; i < m_lines.size() && i < m_firstLine + m_maxLines; ++i) {
+        const Line &line = m_lines[i];
+        if (line.start >= m_heard)
+            break;
+        lines.append(m_string.mid(line.start, qMin(line.end, m_heard) - line.start).trimmed());
+    }
+    return lines;
+}
+
+void AgentBalloonWindow::placeBeside(const QRect &character)
+{
+    const QScreen *screen = QGuiApplication::screenAt(character.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    const QSize size = this->size();
+
+    int x = character.center().x() - size.width() / 2;
+    x = qBound(area.left(), x, qMax(area.left(), area.right() + 1 - size.width()));
+    int y = character.top() - Gap - size.height();
+    m_tailUp = y < area.top();
+    if (m_tailUp)
+        y = character.bottom() + 1 + Gap;
+    m_tailX = qBound(Corner + TailWidth, character.center().x() - x, size.width() - Corner - TailWidth);
+    move(x, y);
+    updateMask();
+    update();
+}
+
+// Cut to the balloon's outline, for desktops that draw no translucency.
+void AgentBalloonWindow::updateMask()
+{
+    if (canShapeWindows())
+        setMask(QRegion(shape().toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+QPainterPath AgentBalloonWindow::shape() const
+{
+    const QRectF body = m_tailUp
+        ? QRectF(0.5, TailHeight + 0.5, width() - 1.0, height() - TailHeight - 1.0)
+        : QRectF(0.5, 0.5, width() - 1.0, height() - TailHeight - 1.0);
+    QPainterPath path;
+    path.addRoundedRect(body, Corner, Corner);
+    QPolygonF tail;
+    const double tx = m_tailX;
+    if (m_tailUp)
+        tail << QPointF(tx - TailWidth / 2.0, body.top() + 2) << QPointF(tx - 3, 0.5)
+             << QPointF(tx + TailWidth / 2.0, body.top() + 2);
+    else
+        tail << QPointF(tx - TailWidth / 2.0, body.bottom() - 2) << QPointF(tx - 3, height() - 0.5)
+             << QPointF(tx + TailWidth / 2.0, body.bottom() - 2);
+    QPainterPath tailPath;
+    tailPath.addPolygon(tail);
+    tailPath.closeSubpath();
+    return path.united(tailPath);
+}
+
+void AgentBalloonWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(m_border, 1));
+    painter.setBrush(m_background);
+    painter.drawPath(shape());
+
+    painter.setFont(m_font);
+    painter.setPen(m_text);
+    const QFontMetrics metrics(m_font);
+    const int top = (m_tailUp ? TailHeight : 0) + Padding;
+    int line = 0;
+    for (const QString &text : visibleLines()) {
+        painter.drawText(Padding + 1, top + line * metrics.lineSpacing() + metrics.ascent(), text);
+        ++line;
+    }
+}
+
+} // namespace agent

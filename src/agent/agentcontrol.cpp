@@ -1,0 +1,609 @@
+#include "agent/agentcontrol.h"
+
+#include "agent/acsfile.h"
+#include "agent/agentanimator.h"
+#include "agent/agentballoonwindow.h"
+#include "agent/agentcharacterwindow.h"
+#include "agent/agentsound.h"
+#include "agent/speechoutput.h"
+#include "agent/speechplayer.h"
+
+#include <QApplication>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTimerEvent>
+
+#include <deque>
+#include <optional>
+
+namespace agent {
+
+namespace {
+// A resting character plays an idle animation every few seconds.
+constexpr int IdleMinMSecs = 4000;
+constexpr int IdleMaxMSecs = 9000;
+// How long the character must have been left alone before it idles more deeply.
+constexpr qint64 IdleLevel2MSecs = 30'000;
+constexpr qint64 IdleLevel3MSecs = 90'000;
+// An auto-hidden balloon stays this long after the last word, to finish reading.
+constexpr int BalloonHideMSecs = 1500;
+constexpr quint16 DefaultLanguage = 0x0409;
+
+int nextRequestId()
+{
+    static int id = 0;
+    return ++id;
+}
+
+qint16 toPosition(int value)
+{
+    return qint16(qBound(-32768, value, 32767));
+}
+} // namespace
+
+class AgentCharacter::Private : public QObject
+{
+public:
+    // What the running request, or the resting character, waits for.
+    enum class Waiting { Nothing, Show, Hide, Play, Speech, Rest, Idle };
+
+    Private(const acs::CharacterFile &file, std::unique_ptr<speech::SpeechOutput> output);
+    ~Private() override;
+
+    void init(AgentCharacter *owner);
+
+    int enqueue(AgentRequest::Kind kind, const QString &text);
+    void schedulePump();
+    void pump();
+    void complete();
+
+    void startShow();
+    void startHide();
+    void startSpeak(const QString &text);
+    void startPlay(const QString &animation);
+
+    void onAnimationFinished();
+    void onSpeechFinished(quint64 utterance);
+    void rest();
+    void scheduleIdle();
+    void playIdle();
+
+    void applyBalloonStyle(quint32 style);
+    void placeWindows();
+    void hideBalloon();
+
+    speech::SpeechVoice voice() const;
+
+    AgentCharacter *q = nullptr;
+    acs::CharacterFile file;
+    std::unique_ptr<speech::SpeechOutput> pendingOutput; // until init() makes the player
+    std::unique_ptr<AgentBalloon> balloon;
+    int languageId = DefaultLanguage;
+    qint16 left = 0;
+    qint16 top = 0;
+
+    AgentCharacterWindow *window = nullptr;
+    AgentBalloonWindow *balloonWindow = nullptr;
+    AgentAnimator *animator = nullptr;
+    AgentSound *sound = nullptr;
+    speech::SpeechPlayer *player = nullptr;
+
+    std::deque<AgentRequest> queue;
+    std::optional<AgentRequest> current;
+    Waiting waiting = Waiting::Nothing;
+    quint64 utterance = 0; // the player's number of the text being spoken
+    bool pumpScheduled = false;
+    QBasicTimer idleTimer;
+    QBasicTimer balloonTimer;
+    QElapsedTimer idleSince;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+};
+
+AgentCharacter::Private::Private(const acs::CharacterFile &characterFile,
+                                 std::unique_ptr<speech::SpeechOutput> output)
+    : file(characterFile)
+    , pendingOutput(std::move(output))
+{
+    const acs::CharacterInfo &info = file.info();
+    if (info.voice)
+        languageId = info.voice->languageId ? info.voice->languageId : DefaultLanguage;
+}
+
+AgentCharacter::Private::~Private()
+{
+    // The player first: it must fall silent before anything it talks to goes.
+    delete player;
+    player = nullptr;
+    delete balloonWindow;
+    delete window;
+}
+
+void AgentCharacter::Private::init(AgentCharacter *owner)
+{
+    q = owner;
+    const acs::CharacterInfo &info = file.info();
+    balloon.reset(new AgentBalloon(owner));
+
+    window = new AgentCharacterWindow(QSize(info.width, info.height));
+    window->setWindowTitle(info.name(quint16(languageId)));
+    balloonWindow = new AgentBalloonWindow(info.balloon.value_or(acs::BalloonInfo()));
+    animator = new AgentAnimator(file, this);
+    sound = new AgentSound(file, this);
+    player = new speech::SpeechPlayer(std::move(pendingOutput), this);
+
+    // The file's own balloon settings, as the style word spells them.
+    const acs::BalloonInfo look = info.balloon.value_or(acs::BalloonInfo());
+    quint32 style = quint32(look.lines) << 24 | quint32(look.charactersPerLine) << 16;
+    if (info.balloonEnabled() && info.balloon)
+        style |= BalloonOn;
+    if (info.balloonSizeToText())
+        style |= BalloonSizeToText;
+    if (info.balloonAutoHide())
+        style |= BalloonAutoHide;
+    if (info.balloonAutoPace())
+        style |= BalloonAutoPace;
+    balloon->m_style = style;
+    balloonWindow->setStyle(style);
+
+    connect(animator, &AgentAnimator::frameChanged, window, &AgentCharacterWindow::setImage);
+    connect(animator, &AgentAnimator::finished, this, [this] { onAnimationFinished(); });
+    connect(animator, &AgentAnimator::soundRequested, sound, &AgentSound::play);
+    connect(window, &AgentCharacterWindow::dragged, this, [this](const QPoint &topLeft) {
+        left = toPosition(topLeft.x());
+        top = toPosition(topLeft.y());
+        if (balloonWindow->isVisible())
+            balloonWindow->placeBeside(window->geometry());
+    });
+    connect(player, &speech::SpeechPlayer::wordStarted, this, [this](int offset, int length) {
+        balloonWindow->reachWord(offset, length);
+    });
+    connect(player, &speech::SpeechPlayer::mouthChanged, this, [this](speech::MouthShape shape) {
+        animator->setMouth(acs::MouthShape(quint8(shape)));
+    });
+    connect(player, &speech::SpeechPlayer::finished, this,
+            [this](quint64 id) { onSpeechFinished(id); });
+}
+
+speech::SpeechVoice AgentCharacter::Private::voice() const
+{
+    speech::SpeechVoice result;
+    result.languageId = quint16(languageId);
+    if (const std::optional<acs::VoiceInfo> &info = file.info().voice) {
+        result.speed = info->speed;
+        result.pitch = info->pitch;
+    }
+    return result;
+}
+
+int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &text)
+{
+    AgentRequest request;
+    request.kind = kind;
+    request.text = text;
+    request.id = nextRequestId();
+    queue.push_back(request);
+    Q_EMIT q->requestQueued(request);
+    schedulePump();
+    return request.id;
+}
+
+// Requests start from the event loop, never inside the call that made them,
+// so every call returns at once and a listener sees "queued" before "started".
+void AgentCharacter::Private::schedulePump()
+{
+    if (pumpScheduled)
+        return;
+    pumpScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        pumpScheduled = false;
+        pump();
+    }, Qt::QueuedConnection);
+}
+
+void AgentCharacter::Private::pump()
+{
+    if (current || queue.empty())
+        return;
+    idleTimer.stop();
+    current = queue.front();
+    queue.pop_front();
+    const AgentRequest request = *current;
+    const QPointer<AgentCharacter> self(q);
+    Q_EMIT q->requestStarted(request);
+    if (!self)
+        return; // unloaded by a listener
+    switch (request.kind) {
+    case AgentRequest::Show:
+        startShow();
+        break;
+    case AgentRequest::Hide:
+        startHide();
+        break;
+    case AgentRequest::Speak:
+        startSpeak(request.text);
+        break;
+    case AgentRequest::Play:
+        startPlay(request.text);
+        break;
+    }
+}
+
+void AgentCharacter::Private::complete()
+{
+    if (!current)
+        return;
+    const AgentRequest done = *current;
+    current.reset();
+    waiting = Waiting::Nothing;
+    const QPointer<AgentCharacter> self(q);
+    Q_EMIT q->requestCompleted(done);
+    if (!self)
+        return;
+    if (!queue.empty())
+        schedulePump();
+    else
+        rest();
+}
+
+void AgentCharacter::Private::startShow()
+{
+    if (window->isVisible()) {
+        complete();
+        return;
+    }
+    const acs::CharacterInfo &info = file.info();
+    const QStringList showing = info.stateAnimations(QStringLiteral("Showing"));
+    const QStringList resting = info.stateAnimations(QStringLiteral("RestPose"));
+    if (!showing.isEmpty())
+        animator->showFirstFrame(showing.first());
+    else if (!resting.isEmpty())
+        animator->showFirstFrame(resting.first());
+    window->setImage(animator->image());
+    window->move(left, top);
+    window->show();
+    idleSince.start();
+    waiting = Waiting::Show;
+    if (!animator->playState(QStringLiteral("Showing")))
+        complete();
+}
+
+void AgentCharacter::Private::startHide()
+{
+    hideBalloon();
+    if (!window->isVisible()) {
+        complete();
+        return;
+    }
+    waiting = Waiting::Hide;
+    if (!animator->playState(QStringLiteral("Hiding"))) {
+        animator->stop();
+        window->hide();
+        complete();
+    }
+}
+
+// A hidden character is still heard; it shows neither balloon nor mouth.
+void AgentCharacter::Private::startSpeak(const QString &text)
+{
+    waiting = Waiting::Speech;
+    balloonTimer.stop();
+    const bool visible = window->isVisible();
+    if (visible)
+        animator->playState(QStringLiteral("Speaking"));
+    if (visible && (balloon->m_style & BalloonOn) && !text.trimmed().isEmpty()) {
+        balloonWindow->startText(text);
+        balloonWindow->placeBeside(window->geometry());
+        balloonWindow->show();
+    } else {
+        hideBalloon();
+    }
+    player->setVoice(voice());
+    utterance = player->speak(text);
+}
+
+void AgentCharacter::Private::startPlay(const QString &animation)
+{
+    waiting = Waiting::Play;
+    if (!window->isVisible() || !animator->play(animation))
+        complete();
+}
+
+void AgentCharacter::Private::onAnimationFinished()
+{
+    switch (waiting) {
+    case Waiting::Show:
+    case Waiting::Play:
+        complete();
+        break;
+    case Waiting::Hide:
+        window->hide();
+        complete();
+        break;
+    case Waiting::Rest:
+    case Waiting::Idle:
+        waiting = Waiting::Nothing;
+        scheduleIdle();
+        break;
+    case Waiting::Speech:
+    case Waiting::Nothing:
+        break; // the last frame stays up
+    }
+}
+
+void AgentCharacter::Private::onSpeechFinished(quint64 id)
+{
+    if (waiting != Waiting::Speech || id != utterance)
+        return;
+    animator->setMouth(std::nullopt);
+    balloonWindow->finishText();
+    if (balloonWindow->isVisible() && (balloon->m_style & BalloonAutoHide))
+        balloonTimer.start(BalloonHideMSecs, this);
+    complete();
+}
+
+// With nothing left to do the character goes back to its resting pose and,
+// after a while, idles.
+void AgentCharacter::Private::rest()
+{
+    if (!window->isVisible())
+        return;
+    idleSince.start(); // idleness counts from the last request
+    waiting = Waiting::Rest;
+    if (!animator->playState(QStringLiteral("RestPose"))) {
+        waiting = Waiting::Nothing;
+        scheduleIdle();
+    }
+}
+
+void AgentCharacter::Private::scheduleIdle()
+{
+    if (current || !queue.empty() || !window->isVisible())
+        return;
+    idleTimer.start(IdleMinMSecs + int(QRandomGenerator::global()->bounded(IdleMaxMSecs - IdleMinMSecs)),
+                    Qt::CoarseTimer, this);
+}
+
+void AgentCharacter::Private::playIdle()
+{
+    if (current || !queue.empty() || !window->isVisible())
+        return;
+    const qint64 alone = idleSince.isValid() ? idleSince.elapsed() : 0;
+    int level = alone >= IdleLevel3MSecs ? 3 : alone >= IdleLevel2MSecs ? 2 : 1;
+    waiting = Waiting::Idle;
+    for (; level >= 1; --level) {
+        if (animator->playState(QStringLiteral("IdlingLevel%1").arg(level)))
+            return;
+    }
+    waiting = Waiting::Nothing; // a character without idle animations just stands
+}
+
+void AgentCharacter::Private::applyBalloonStyle(quint32 style)
+{
+    balloonWindow->setStyle(style);
+    if (!(style & BalloonOn))
+        hideBalloon();
+    else if (balloonWindow->isVisible())
+        balloonWindow->placeBeside(window->geometry());
+}
+
+void AgentCharacter::Private::placeWindows()
+{
+    if (!window->isVisible())
+        return;
+    window->move(left, top);
+    if (balloonWindow->isVisible())
+        balloonWindow->placeBeside(window->geometry());
+}
+
+void AgentCharacter::Private::hideBalloon()
+{
+    balloonTimer.stop();
+    balloonWindow->hide();
+}
+
+void AgentCharacter::Private::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == idleTimer.timerId()) {
+        idleTimer.stop();
+        playIdle();
+    } else if (event->timerId() == balloonTimer.timerId()) {
+        hideBalloon();
+    } else {
+        QObject::timerEvent(event);
+    }
+}
+
+void AgentBalloon::setStyle(quint32 style)
+{
+    m_style = style;
+    if (!m_owner)
+        return;
+    m_owner->d->applyBalloonStyle(style);
+    Q_EMIT m_owner->balloonStyleChanged(style);
+}
+
+AgentCharacter::AgentCharacter(std::unique_ptr<Private> dd, QObject *parent)
+    : QObject(parent)
+    , d(std::move(dd))
+{
+    d->init(this);
+}
+
+AgentCharacter::~AgentCharacter()
+{
+    d.reset();
+}
+
+QString AgentCharacter::Name() const
+{
+    return d->file.info().name(quint16(d->languageId));
+}
+
+QString AgentCharacter::Description() const
+{
+    return d->file.info().description(quint16(d->languageId));
+}
+
+int AgentCharacter::LanguageID() const
+{
+    return d->languageId;
+}
+
+void AgentCharacter::setLanguageID(int languageId)
+{
+    d->languageId = languageId & 0xFFFF;
+    d->window->setWindowTitle(Name());
+}
+
+qint16 AgentCharacter::Left() const
+{
+    return d->left;
+}
+
+qint16 AgentCharacter::Top() const
+{
+    return d->top;
+}
+
+void AgentCharacter::setLeft(qint16 left)
+{
+    d->left = left;
+    d->placeWindows();
+}
+
+void AgentCharacter::setTop(qint16 top)
+{
+    d->top = top;
+    d->placeWindows();
+}
+
+int AgentCharacter::Show()
+{
+    return d->enqueue(AgentRequest::Show, QString());
+}
+
+int AgentCharacter::Hide()
+{
+    return d->enqueue(AgentRequest::Hide, QString());
+}
+
+int AgentCharacter::Speak(const QString &text)
+{
+    return d->enqueue(AgentRequest::Speak, text);
+}
+
+int AgentCharacter::Play(const QString &animation)
+{
+    return d->enqueue(AgentRequest::Play, animation);
+}
+
+AgentBalloon &AgentCharacter::Balloon()
+{
+    return *d->balloon;
+}
+
+bool AgentCharacter::isVisibleOnScreen() const
+{
+    return d->window->isVisible();
+}
+
+QStringList AgentCharacter::animationNames() const
+{
+    QStringList names;
+    for (const acs::Animation &animation : d->file.animations())
+        names.append(animation.name);
+    return names;
+}
+
+QString AgentCharacter::currentAnimation() const
+{
+    return d->animator->currentAnimation();
+}
+
+bool AgentCharacter::isSpeaking() const
+{
+    return d->player->isSpeaking();
+}
+
+QWidget *AgentCharacter::characterWindow() const
+{
+    return d->window;
+}
+
+QWidget *AgentCharacter::balloonWindow() const
+{
+    return d->balloonWindow;
+}
+
+QStringList AgentCharacter::balloonLines() const
+{
+    return d->balloonWindow->isVisible() ? d->balloonWindow->visibleLines() : QStringList();
+}
+
+AgentCharacters::AgentCharacters(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AgentCharacters::~AgentCharacters()
+{
+    for (const QPointer<AgentCharacter> &character : std::as_const(m_characters))
+        delete character.data();
+}
+
+void AgentCharacters::setSpeechOutputFactory(SpeechOutputFactory factory)
+{
+    m_outputFactory = std::move(factory);
+}
+
+AgentLoadResult AgentCharacters::Load(const QString &id, const QString &path)
+{
+    Unload(id);
+    AgentLoadResult result;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        result.error = QStringLiteral("Agent: characters need a running window system");
+        return result;
+    }
+    acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::open(path);
+    if (file.isError()) {
+        result.error = file.errorMessage();
+        return result;
+    }
+    const acs::CharacterInfo &info = file->info();
+    if (info.width == 0 || info.height == 0) {
+        result.error = QStringLiteral("ACS: the character has no size");
+        return result;
+    }
+    std::unique_ptr<speech::SpeechOutput> output =
+        m_outputFactory ? m_outputFactory() : speech::SpeechOutput::create();
+    if (!output)
+        output = speech::SpeechOutput::create(speech::SpeechOutput::Kind::Silent);
+    auto d = std::make_unique<AgentCharacter::Private>(file.value(), std::move(output));
+    result.character = new AgentCharacter(std::move(d), this);
+    m_characters.insert(id, result.character);
+    return result;
+}
+
+void AgentCharacters::Unload(const QString &id)
+{
+    const QPointer<AgentCharacter> character = m_characters.take(id);
+    // Deleting hides its windows and silences it at once, and its queued
+    // requests go with it.
+    delete character.data();
+}
+
+AgentCharacter *AgentCharacters::Character(const QString &id) const
+{
+    return m_characters.value(id).data();
+}
+
+AgentControl::AgentControl(QObject *parent)
+    : QObject(parent)
+    , m_characters(new AgentCharacters(this))
+{
+}
+
+} // namespace agent

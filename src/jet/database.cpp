@@ -1,0 +1,352 @@
+#include "jet/database.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+
+#include <mdbtools.h>
+
+#include <functional>
+#include <vector>
+
+namespace jet {
+namespace {
+
+// Jet files cannot grow beyond 2 GB; anything larger is not one.
+constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024;
+// Each value is converted into a buffer of this size. A Memo typed into a
+// form holds at most 65,535 characters (under 200 KB in UTF-8); a longer value
+// is reported instead of being cut short without a word.
+constexpr size_t BindSize = size_t(1) << 20;
+// The most columns libmdb reads in a table.
+constexpr unsigned MaxColumns = MDB_MAX_COLS;
+constexpr quint8 TableDefinitionPageType = 0x02;
+// The system catalog's table definition is always on page 2.
+constexpr unsigned long CatalogPage = 2;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jet::Database", text);
+}
+
+ColumnKind kindOf(int mdbType)
+{
+    switch (mdbType) {
+    case MDB_BOOL: return ColumnKind::Boolean;
+    case MDB_BYTE: return ColumnKind::Byte;
+    case MDB_INT: return ColumnKind::Integer;
+    case MDB_LONGINT: return ColumnKind::LongInteger;
+    case MDB_MONEY: return ColumnKind::Currency;
+    case MDB_FLOAT: return ColumnKind::Single;
+    case MDB_DOUBLE: return ColumnKind::Double;
+    case MDB_DATETIME: return ColumnKind::DateTime;
+    case MDB_BINARY: return ColumnKind::Binary;
+    case MDB_TEXT: return ColumnKind::Text;
+    case MDB_OLE: return ColumnKind::Ole;
+    case MDB_MEMO: return ColumnKind::Memo;
+    case MDB_REPID: return ColumnKind::ReplicationId;
+    case MDB_NUMERIC: return ColumnKind::Numeric;
+    default: return ColumnKind::Other;
+    }
+}
+
+struct TableDefDeleter
+{
+    void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
+};
+
+} // namespace
+
+bool Column::isTextLike() const
+{
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+    case ColumnKind::Ole:
+    case ColumnKind::Binary:
+    case ColumnKind::DateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype Table::columnIndex(const QString &columnName) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns[i].name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A catalog entry of our own making (see Database::fromBytes).
+struct CatalogEntryDeleter
+{
+    void operator()(MdbCatalogEntry *entry) const
+    {
+        if (entry->props)
+            g_ptr_array_free(entry->props, TRUE);
+        g_free(entry);
+    }
+};
+using CatalogEntryPtr = std::unique_ptr<MdbCatalogEntry, CatalogEntryDeleter>;
+
+struct Database::Private
+{
+    ~Private()
+    {
+        tables.clear(); // the entries point at the handle
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    QString displayName;
+    HeaderPage header;
+    // libmdb reads pages straight from these bytes, so they live as long as
+    // the handle.
+    QByteArray contents;
+    MdbHandle *mdb = nullptr;
+    struct CatalogTable
+    {
+        QString name;
+        CatalogEntryPtr entry;
+    };
+    std::vector<CatalogTable> tables;
+    // Conversion buffers, kept from one read to the next so that re-reading
+    // a table costs no fresh allocations.
+    std::vector<std::unique_ptr<char[]>> bindBuffers;
+
+    Status fail(const QString &what) const
+    {
+        return Status::failure(QStringLiteral("%1: %2").arg(displayName, what));
+    }
+    bool isTableDefinition(unsigned long page) const
+    {
+        return page > 0 && qint64(page) < header.pageCount
+            && quint8(contents[qsizetype(page) * header.pageSize]) == TableDefinitionPageType;
+    }
+    Status readCatalog();
+    // Reads the rows of a table, converting the given columns (all when
+    // empty) to text; onRow gets one text per converted column.
+    Status readRows(MdbCatalogEntry *entry, const QString &tableName, QList<Column> *columns,
+                    const QStringList &wanted, const std::function<void(QStringList &&)> &onRow);
+};
+
+Database::Database(std::unique_ptr<Private> d) : d(std::move(d)) {}
+Database::Database(Database &&other) noexcept = default;
+Database &Database::operator=(Database &&other) noexcept = default;
+Database::~Database() = default;
+
+Result<Database> Database::open(const QString &path, const QString &password)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return Status::failure(QStringLiteral("%1: %2").arg(name, tr("the file does not exist.")));
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("%1: %2").arg(name, file.errorString()));
+    if (file.size() > MaxFileSize)
+        return Status::failure(QStringLiteral("%1: %2").arg(name, tr("not a Jet (Access .mdb) database file.")));
+    QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Status::failure(QStringLiteral("%1: %2").arg(name, file.errorString()));
+    return fromBytes(std::move(contents), password, name);
+}
+
+Result<Database> Database::fromBytes(QByteArray contents, const QString &password,
+                                     const QString &displayName)
+{
+    Result<HeaderPage> header = readHeaderPage(contents, displayName);
+    if (!header)
+        return header.status();
+    if (!header->acceptsPassword(password))
+        return Status::failure(tr("Not a valid password."));
+
+    auto d = std::make_unique<Private>();
+    d->displayName = displayName;
+    d->header = std::move(header).value();
+    d->contents = std::move(contents);
+    d->mdb = mdb_open_buffer(d->contents.data(), size_t(d->contents.size()), MDB_NOFLAGS);
+    if (!d->mdb)
+        return d->fail(tr("the file is damaged (its first page cannot be read)."));
+    if (Status status = d->readCatalog(); !status)
+        return status;
+    return Database(std::move(d));
+}
+
+// libmdb's own catalog reader also parses every object's property blob, and
+// a damaged blob sends it into an endless loop that eats all memory. The
+// catalog is therefore read here, from the system table's plain columns only;
+// nothing this program reads needs the properties.
+Status Database::Private::readCatalog()
+{
+    CatalogEntryPtr system(static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry))));
+    system->mdb = mdb;
+    system->object_type = MDB_TABLE;
+    system->table_pg = CatalogPage;
+    system->props = g_ptr_array_new();
+    qstrncpy(system->object_name, "MSysObjects", sizeof system->object_name);
+
+    const QStringList wanted = {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Type"),
+                                QStringLiteral("Flags")};
+    bool damaged = false;
+    const Status status = readRows(system.get(), QStringLiteral("MSysObjects"), nullptr, wanted,
+                                   [&](QStringList &&row) {
+        if (row[0].isEmpty() || row[2].isEmpty())
+            return; // not an object that has a table behind it
+        bool idOk = false;
+        bool typeOk = false;
+        bool flagsOk = true;
+        const qint64 id = row[0].toLongLong(&idOk);
+        const int type = row[2].toInt(&typeOk);
+        const quint32 flags = row[3].isEmpty() ? 0 : quint32(row[3].toLongLong(&flagsOk));
+        if (!idOk || !typeOk || !flagsOk) {
+            damaged = true;
+            return;
+        }
+        constexpr quint32 SystemObjectFlags = 0x80000002;
+        if ((type & 0x7F) != MDB_TABLE || (flags & SystemObjectFlags) != 0)
+            return;
+        const QByteArray name = row[1].toUtf8();
+        if (name.isEmpty() || name.size() > MDB_MAX_OBJ_NAME) {
+            damaged = true;
+            return;
+        }
+        CatalogEntryPtr entry(static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry))));
+        entry->mdb = mdb;
+        entry->object_type = MDB_TABLE;
+        entry->table_pg = static_cast<unsigned long>(id & 0x00FFFFFF);
+        entry->flags = int(flags);
+        entry->props = g_ptr_array_new();
+        qstrncpy(entry->object_name, name.constData(), sizeof entry->object_name);
+        tables.push_back({row[1], std::move(entry)});
+    });
+    if (!status)
+        return fail(tr("the file is damaged (its table catalog cannot be read)."));
+    if (damaged)
+        return fail(tr("the file is damaged (its table catalog is invalid)."));
+    return Status::success();
+}
+
+Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableName,
+                                   QList<Column> *columns, const QStringList &wanted,
+                                   const std::function<void(QStringList &&)> &onRow)
+{
+    const auto damaged = [&] {
+        return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
+    };
+    // The catalog comes from the file: check that it points at a table
+    // definition before libmdb follows it.
+    if (!isTableDefinition(entry->table_pg))
+        return damaged();
+    std::unique_ptr<MdbTableDef, TableDefDeleter> tableDef(mdb_read_table(entry));
+    if (!tableDef || !mdb_read_columns(tableDef.get()) || !tableDef->columns)
+        return damaged();
+    // libmdb keeps a table whose page usage map it could not read, and then
+    // follows the missing map when it looks for the table's pages.
+    if (!tableDef->usage_map || tableDef->map_sz == 0)
+        return damaged();
+    const unsigned columnCount = tableDef->num_cols;
+    if (columnCount > MaxColumns || columnCount != tableDef->columns->len)
+        return damaged();
+
+    const auto columnAt = [&](unsigned i) {
+        return static_cast<MdbColumn *>(g_ptr_array_index(tableDef->columns, i));
+    };
+    std::vector<unsigned> bound;
+    if (wanted.isEmpty()) {
+        for (unsigned i = 0; i < columnCount; ++i)
+            bound.push_back(i);
+    } else {
+        for (const QString &name : wanted) {
+            unsigned i = 0;
+            while (i < columnCount && QString::fromUtf8(columnAt(i)->name).compare(name, Qt::CaseInsensitive) != 0)
+                ++i;
+            if (i == columnCount)
+                return damaged();
+            bound.push_back(i);
+        }
+    }
+
+    mdb_set_bind_size(mdb, BindSize);
+    while (bindBuffers.size() < bound.size())
+        bindBuffers.push_back(std::make_unique_for_overwrite<char[]>(BindSize));
+    std::vector<int> lengths(bound.size(), 0);
+    for (size_t k = 0; k < bound.size(); ++k) {
+        MdbColumn *column = columnAt(bound[k]);
+        if (columns)
+            columns->append({QString::fromUtf8(column->name), kindOf(column->col_type)});
+        bindBuffers[k][0] = '\0';
+        mdb_bind_column(tableDef.get(), int(bound[k]) + 1, bindBuffers[k].get(), &lengths[k]);
+    }
+
+    // No honest file holds more values than it has bits: each one takes at
+    // least its bit in a row's null mask.
+    const qint64 maxValues = qint64(contents.size()) * 8;
+    qint64 values = 0;
+    mdb_rewind_table(tableDef.get());
+    while (mdb_fetch_row(tableDef.get())) {
+        values += qMax<qint64>(1, qint64(columnCount));
+        if (values > maxValues)
+            return damaged();
+        QStringList row;
+        row.reserve(qsizetype(bound.size()));
+        for (size_t k = 0; k < bound.size(); ++k) {
+            const int length = lengths[k];
+            lengths[k] = 0;
+            if (length <= 0) {
+                row.append(QString());
+                continue;
+            }
+            if (size_t(length) >= BindSize - 1)
+                return fail(tr("a value in table \"%1\" is too long to read.").arg(tableName));
+            row.append(QString::fromUtf8(bindBuffers[k].get(), length));
+        }
+        onRow(std::move(row));
+    }
+    return Status::success();
+}
+
+Format Database::format() const
+{
+    return d->header.format;
+}
+
+QString Database::displayName() const
+{
+    return d->displayName;
+}
+
+QStringList Database::tableNames() const
+{
+    QStringList names;
+    names.reserve(qsizetype(d->tables.size()));
+    for (const auto &table : d->tables)
+        names.append(table.name);
+    return names;
+}
+
+Result<Table> Database::readTable(const QString &name) const
+{
+    const Private::CatalogTable *found = nullptr;
+    for (const auto &table : d->tables) {
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
+            found = &table;
+            break;
+        }
+    }
+    if (!found)
+        return d->fail(tr("there is no table \"%1\".").arg(name));
+
+    Table table;
+    table.name = found->name;
+    const Status status = d->readRows(found->entry.get(), found->name, &table.columns, {},
+                                      [&table](QStringList &&row) { table.rows.append(std::move(row)); });
+    if (!status)
+        return status;
+    return table;
+}
+
+} // namespace jet

@@ -1,0 +1,1354 @@
+#include "jet/jet4writer.h"
+
+#include "jet/jet4format.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Writes a Jet 4 database the way the engine lays out a new one: the header
+// page, the global usage map, the four Jet system tables with their indexes
+// on pages 2 to 13, then each user table (definition, usage maps, long
+// values, rows), and last the catalog rows that point at them. The layout
+// follows the public descriptions of the format (mdbtools' HACKING notes, the
+// readers of mdbtools, mdb-reader and Jackcess, and jackcess-encrypt's notes
+// on the header and SID masks).
+
+namespace jet {
+
+namespace {
+
+using namespace jet4;
+
+// Column type codes stored in table definitions.
+constexpr quint8 kTypeBoolean = 0x01;
+constexpr quint8 kTypeByte = 0x02;
+constexpr quint8 kTypeInteger = 0x03;
+constexpr quint8 kTypeLong = 0x04;
+constexpr quint8 kTypeDateTime = 0x08;
+constexpr quint8 kTypeBinary = 0x09;
+constexpr quint8 kTypeText = 0x0A;
+constexpr quint8 kTypeOle = 0x0B;
+constexpr quint8 kTypeMemo = 0x0C;
+
+// Column flags: fixed length; present on every column the engine creates;
+// the two that only the engine's own system tables carry.
+constexpr quint8 kColumnFixed = 0x01;
+constexpr quint8 kColumnUpdatable = 0x02;
+constexpr quint8 kColumnSystem = 0x10;
+constexpr quint8 kColumnSystemSid = 0x20;
+constexpr quint8 kExtCompressedUnicode = 0x01;
+
+// A constant the engine writes into every table and column definition.
+constexpr quint32 kDefinitionMagic = 1625;
+// Another constant at the start of every physical index definition.
+constexpr quint32 kIndexMagic = 1923;
+constexpr quint8 kTableTypeUser = 0x4E;
+constexpr quint8 kTableTypeSystem = 0x53;
+constexpr int kTdefHeaderSize = 63;
+
+// Fixed pages of the system part.
+constexpr int kGlobalMapPage = 1;
+constexpr int kObjectsTdefPage = 2;
+constexpr int kAcesTdefPage = 3;
+constexpr int kQueriesTdefPage = 4;
+constexpr int kRelationshipsTdefPage = 5;
+constexpr int kSystemMapPage = 6;
+constexpr int kFirstLeafPage = 7;
+constexpr int kFirstFreePage = 14;
+
+// Every usage-map row the engine writes is 69 bytes: a type byte and a
+// start page, then 64 bitmap bytes covering 512 pages.
+constexpr int kMapBitmapBytes = 64;
+constexpr int kMapRowSize = 69;
+constexpr int kInlineMapPages = kMapBitmapBytes * 8;
+constexpr int kReferenceMapSlots = 17;
+constexpr int kBitmapPageBits = (kPageSize - 4) * 8;
+// Usage-map rows per user table: owned and free-space pages of the table,
+// then the same two for every Memo column; the page holds 57 such rows.
+constexpr int kMaxMemoColumns = (kPageSize - kDataPageHeaderSize) / (kMapRowSize + 2) / 2 - 1;
+// The global map on page 1 grows with the file; past this many pages its
+// bitmap would no longer fit on the page beside its companion row.
+constexpr int kMaxPages = 32000;
+// A page is worth offering for new rows while at least this much is free.
+constexpr int kUsefulFreeSpace = 64;
+
+// Long values: inline up to 64 bytes, one long-value row up to 4076 bytes,
+// otherwise a chain of 4072-byte pieces behind 4-byte next pointers.
+constexpr int kMaxInlineLongValue = 64;
+constexpr int kMaxSingleLongValue = 4076;
+constexpr int kLongValuePiece = 4072;
+constexpr quint32 kMaxLongValueLength = 0xFFFFFF;
+constexpr quint32 kLongValueInline = 0x80000000u;
+constexpr quint32 kLongValueSingle = 0x40000000u;
+constexpr quint32 kLvalOwner = 0x4C41564Cu; // "LVAL"
+constexpr int kLongValueHeaderSize = 12;
+
+// Index leaves: a 27-byte header, a 453-byte bitmap marking where entries
+// end, then the entries.
+constexpr int kLeafEntriesOffset = 480;
+constexpr int kLeafBitmapOffset = 27;
+constexpr quint8 kIndexUnique = 0x01;
+constexpr quint8 kIndexIgnoreNulls = 0x02;
+constexpr quint8 kIndexRequired = 0x08;
+constexpr quint8 kIndexNewFormat = 0x80;
+constexpr quint8 kIndexKeyPresent = 0x7F;
+
+constexpr int kMaxNameLength = 64;
+constexpr int kMaxColumns = 255;
+constexpr int kMaxPasswordLength = 20;
+
+// Catalog identifiers of the containers and the database object.
+constexpr qint32 kRootId = 0x0F000000;
+constexpr qint32 kTablesId = 0x0F000001;
+constexpr qint32 kDatabasesId = 0x0F000002;
+constexpr qint32 kRelationshipsId = 0x0F000003;
+constexpr qint32 kMSysDbId = 0x10000000;
+constexpr qint32 kSystemObjectFlag = qint32(0x80000000u);
+constexpr qint16 kObjectTable = 1;
+constexpr qint16 kObjectDatabase = 2;
+constexpr qint16 kObjectContainer = 3;
+
+// Security identifiers: the engine, the Admin user, the Users group, the
+// creator template and the Admins group of the default workgroup.
+const QByteArray kSidEngine("\x02\x03", 2);
+const QByteArray kSidAdmin("\x03\x01", 2);
+const QByteArray kSidUsers("\x02\x01", 2);
+const QByteArray kSidCreator("\x02\x04", 2);
+const QByteArray kSidAdmins = QByteArray::fromHex(
+    "01DB879320814FAB38DF561A17236A4B1172CC76E4776CB172DF561A17236A4B11"
+    "DF561A17236A4B11DF561A17236A4B11DF561A17236A4B1172CC76E4776CB172DF"
+    "561A17236A4B11DF561A17236A4B11DF561A17236A4B11DF561A17236A4B11DF56"
+    "1A1723");
+
+// Values of the header page the engine writes and nobody has explained.
+const QByteArray kHeaderSignature("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
+const QByteArray kHeaderConstants = QByteArray::fromHex("000100000101000002000000030000000400000005000000");
+const QByteArray kHeaderTrailer = QByteArray::fromHex("5406000034" "2E3000");
+constexpr quint16 kCodePage = 1252;
+constexpr quint32 kEngineBuild = 8618;
+constexpr quint16 kSortGeneral = 1033;
+constexpr Rc4Key kHeaderKey = {0xC7, 0xDA, 0x39, 0x6B};
+constexpr int kHeaderMaskStart = 0x18;
+constexpr int kHeaderMaskEnd = 0x98;
+
+// Internal failure carrying a description for the caller; thrown where the
+// input turns out not to fit the file (a row too long, too many pages).
+struct WriteError
+{
+    QString description;
+};
+
+struct Column
+{
+    QString name;
+    quint8 type = kTypeLong;
+    quint8 flags = kColumnFixed | kColumnUpdatable;
+    quint8 extFlags = 0;
+    quint16 length = 4;
+    // Assigned by makeLayout.
+    int number = 0;
+    int varIndex = 0;
+    int fixedOffset = 0;
+};
+
+bool isVariable(quint8 type)
+{
+    return type == kTypeBinary || type == kTypeText || type == kTypeOle || type == kTypeMemo;
+}
+
+bool isLongValue(quint8 type)
+{
+    return type == kTypeOle || type == kTypeMemo;
+}
+
+int fixedSize(quint8 type)
+{
+    switch (type) {
+    case kTypeByte: return 1;
+    case kTypeInteger: return 2;
+    case kTypeLong: return 4;
+    case kTypeDateTime: return 8;
+    default: return 0; // Booleans live in the null mask; variable columns elsewhere.
+    }
+}
+
+struct Layout
+{
+    QList<Column> columns; // by column number
+    int fixedAreaSize = 0;
+    int variableCount = 0;
+};
+
+Layout makeLayout(QList<Column> columns)
+{
+    Layout layout;
+    for (int i = 0; i < columns.size(); ++i) {
+        Column &column = columns[i];
+        column.number = i;
+        column.varIndex = layout.variableCount;
+        if (isVariable(column.type)) {
+            ++layout.variableCount;
+        } else if (column.type != kTypeBoolean) { // Booleans live in the null mask, at offset 0
+            column.fixedOffset = layout.fixedAreaSize;
+            layout.fixedAreaSize += fixedSize(column.type);
+        }
+    }
+    layout.columns = std::move(columns);
+    return layout;
+}
+
+// One column's value in a row: absent (NULL), or its fixed bytes, or its
+// variable bytes. A Boolean is its presence.
+struct Cell
+{
+    bool present = false;
+    QByteArray bytes;
+};
+
+Cell cellOf(QByteArray bytes)
+{
+    return Cell{true, std::move(bytes)};
+}
+
+Cell longCell(qint32 value)
+{
+    QByteArray bytes;
+    append32(bytes, quint32(value));
+    return cellOf(bytes);
+}
+
+Cell integerCell(qint16 value)
+{
+    QByteArray bytes;
+    append16(bytes, quint16(value));
+    return cellOf(bytes);
+}
+
+Cell dateCell(double value)
+{
+    QByteArray bytes;
+    appendDouble(bytes, value);
+    return cellOf(bytes);
+}
+
+qsizetype rowSize(const Layout &layout, qsizetype variableBytes)
+{
+    qsizetype size = 2 + layout.fixedAreaSize + variableBytes + (layout.columns.size() + 7) / 8;
+    if (layout.variableCount > 0)
+        size += 2 + 2 * layout.variableCount + 2;
+    return size;
+}
+
+QByteArray encodeRow(const Layout &layout, const QList<Cell> &cells)
+{
+    Q_ASSERT(cells.size() == layout.columns.size());
+    QByteArray row;
+    append16(row, quint16(layout.columns.size()));
+    row.append(QByteArray(layout.fixedAreaSize, '\0'));
+
+    std::vector<const Column *> variables(size_t(layout.variableCount), nullptr);
+    QByteArray nullMask((layout.columns.size() + 7) / 8, '\0');
+    for (const Column &column : layout.columns) {
+        const Cell &cell = cells.at(column.number);
+        if (cell.present)
+            nullMask[column.number / 8] = char(quint8(nullMask[column.number / 8]) | (1u << (column.number % 8)));
+        if (isVariable(column.type)) {
+            variables[size_t(column.varIndex)] = &column;
+        } else if (cell.present && column.type != kTypeBoolean) {
+            Q_ASSERT(cell.bytes.size() == fixedSize(column.type));
+            std::memcpy(row.data() + 2 + column.fixedOffset, cell.bytes.constData(), size_t(cell.bytes.size()));
+        }
+    }
+
+    if (layout.variableCount > 0) {
+        // Readers walk back from the end of the row: null mask, the variable
+        // count, the offsets (last variable column first), the end offset.
+        QList<quint16> offsets;
+        for (const Column *column : variables) {
+            offsets.append(quint16(row.size()));
+            const Cell &cell = cells.at(column->number);
+            if (cell.present)
+                row.append(cell.bytes);
+        }
+        append16(row, quint16(row.size()));
+        for (auto it = offsets.crbegin(); it != offsets.crend(); ++it)
+            append16(row, *it);
+        append16(row, quint16(layout.variableCount));
+    }
+    row.append(nullMask);
+    return row;
+}
+
+// Where an encoded row ended up.
+struct RowLocation
+{
+    int page = 0;
+    int row = 0;
+};
+
+struct IndexDefinition
+{
+    QString name;
+    QList<int> keyColumns;
+    quint8 flags = 0;
+    quint8 logicalType = 0; // 1: primary key
+    int leafPage = 0;
+    quint32 mapPointer = 0;
+    quint32 distinctKeys = 0;
+};
+
+struct LongValueMaps
+{
+    int column = 0;
+    quint32 owned = 0;
+    quint32 free = 0;
+};
+
+struct TableDefinitionPage
+{
+    quint8 tableType = kTableTypeUser;
+    quint32 rowCount = 0;
+    Layout layout;
+    bool listsDescriptorsByName = false; // the engine's own tables do
+    QList<IndexDefinition> indexes;
+    quint32 ownedMap = 0;
+    quint32 freeMap = 0;
+    QList<LongValueMaps> longValueMaps; // by column number
+};
+
+void appendName(QByteArray &bytes, const QString &name)
+{
+    append16(bytes, quint16(2 * name.size()));
+    for (const QChar c : name)
+        append16(bytes, c.unicode());
+}
+
+QByteArray buildTdefPage(const TableDefinitionPage &table)
+{
+    const Layout &layout = table.layout;
+    QList<const Column *> descriptors;
+    for (const Column &column : layout.columns)
+        descriptors.append(&column);
+    if (table.listsDescriptorsByName) {
+        std::sort(descriptors.begin(), descriptors.end(), [](const Column *a, const Column *b) {
+            return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+        });
+    }
+    const bool isSystem = table.tableType == kTableTypeSystem;
+
+    QByteArray tdef;
+    append8(tdef, 0x02);
+    append8(tdef, 0x01);
+    append16(tdef, 0);                 // free space, set below
+    append32(tdef, 0);                 // no continuation page
+    append32(tdef, 0);                 // definition length, set below
+    append32(tdef, kDefinitionMagic);
+    append32(tdef, table.rowCount);
+    append32(tdef, 0);                 // last AutoNumber value
+    append8(tdef, 0x01);               // the engine sets it on every table
+    tdef.append(QByteArray(15, '\0'));
+    append8(tdef, table.tableType);
+    append16(tdef, quint16(layout.columns.size()));
+    append16(tdef, quint16(layout.variableCount));
+    append16(tdef, quint16(layout.columns.size()));
+    append32(tdef, quint32(table.indexes.size())); // logical indexes
+    append32(tdef, quint32(table.indexes.size())); // physical indexes
+    append32(tdef, table.ownedMap);
+    append32(tdef, table.freeMap);
+    Q_ASSERT(tdef.size() == kTdefHeaderSize);
+
+    for (const IndexDefinition &index : table.indexes) {
+        append32(tdef, 0);
+        append32(tdef, index.distinctKeys);
+        append32(tdef, 0);
+    }
+    for (const Column *column : std::as_const(descriptors)) {
+        append8(tdef, column->type);
+        append32(tdef, kDefinitionMagic);
+        append16(tdef, quint16(column->number));
+        append16(tdef, quint16(column->varIndex));
+        append16(tdef, quint16(isSystem ? 0 : column->number));
+        append16(tdef, kSortGeneral);
+        append8(tdef, 0);
+        append8(tdef, 0); // sort order version: General Legacy
+        append8(tdef, column->flags);
+        append8(tdef, column->extFlags);
+        append32(tdef, 0);
+        append16(tdef, quint16(isVariable(column->type) ? 0 : column->fixedOffset));
+        append16(tdef, column->length);
+    }
+    for (const Column *column : std::as_const(descriptors))
+        appendName(tdef, column->name);
+
+    for (const IndexDefinition &index : table.indexes) {
+        append32(tdef, kIndexMagic);
+        for (int slot = 0; slot < 10; ++slot) {
+            if (slot < index.keyColumns.size()) {
+                append16(tdef, quint16(index.keyColumns.at(slot)));
+                append8(tdef, 0x01); // ascending
+            } else {
+                append16(tdef, 0xFFFF);
+                append8(tdef, 0x00);
+            }
+        }
+        append32(tdef, index.mapPointer);
+        append32(tdef, quint32(index.leafPage));
+        append32(tdef, 0);
+        append8(tdef, index.flags);
+        tdef.append(QByteArray(5, '\0'));
+    }
+    // Logical indexes are listed by name, each naming the physical index
+    // of the same number.
+    QList<int> logicalOrder;
+    for (int i = 0; i < table.indexes.size(); ++i)
+        logicalOrder.append(i);
+    std::sort(logicalOrder.begin(), logicalOrder.end(), [&](int a, int b) {
+        return table.indexes.at(a).name.compare(table.indexes.at(b).name, Qt::CaseInsensitive) < 0;
+    });
+    for (const int i : std::as_const(logicalOrder)) {
+        append32(tdef, kDefinitionMagic);
+        append32(tdef, quint32(i));
+        append32(tdef, quint32(i));
+        append8(tdef, 0);          // no related table
+        append32(tdef, 0xFFFFFFFFu);
+        append32(tdef, 0);
+        append8(tdef, 0x04);       // cascade bytes as the engine writes them
+        append8(tdef, 0x04);
+        append8(tdef, table.indexes.at(i).logicalType);
+        append32(tdef, 0);
+    }
+    for (const int i : std::as_const(logicalOrder))
+        appendName(tdef, table.indexes.at(i).name);
+
+    for (const Column *column : std::as_const(descriptors)) {
+        for (const LongValueMaps &maps : table.longValueMaps) {
+            if (maps.column == column->number) {
+                append16(tdef, quint16(maps.column));
+                append32(tdef, maps.owned);
+                append32(tdef, maps.free);
+            }
+        }
+    }
+    append16(tdef, 0xFFFF);
+
+    if (tdef.size() > kPageSize)
+        throw WriteError{QStringLiteral("the definition of the table is too long for one page "
+                                        "(fewer or shorter column names needed)")};
+    put16(tdef, 2, quint16(kPageSize - 8 - tdef.size()));
+    put32(tdef, 8, quint32(tdef.size()));
+    tdef.append(QByteArray(kPageSize - tdef.size(), '\0'));
+    return tdef;
+}
+
+Column systemColumn(const char *name, quint8 type)
+{
+    Column column;
+    column.name = QString::fromLatin1(name);
+    column.type = type;
+    if (isVariable(column.type)) {
+        column.flags = kColumnSystem | kColumnUpdatable;
+        column.length = isLongValue(type) ? 0 : 510;
+    } else {
+        column.flags = kColumnSystem | kColumnUpdatable | kColumnFixed;
+        column.length = type == kTypeBoolean ? 1 : quint16(fixedSize(type));
+    }
+    return column;
+}
+
+Column sidColumn(const char *name)
+{
+    Column column = systemColumn(name, kTypeBinary);
+    column.flags |= kColumnSystemSid;
+    return column;
+}
+
+Layout objectsLayout()
+{
+    return makeLayout({systemColumn("Id", kTypeLong), systemColumn("ParentId", kTypeLong),
+                       systemColumn("Name", kTypeText), systemColumn("Type", kTypeInteger),
+                       systemColumn("DateCreate", kTypeDateTime), systemColumn("DateUpdate", kTypeDateTime),
+                       sidColumn("Owner"), systemColumn("Flags", kTypeLong),
+                       systemColumn("Database", kTypeMemo), systemColumn("Connect", kTypeMemo),
+                       systemColumn("ForeignName", kTypeText), systemColumn("RmtInfoShort", kTypeBinary),
+                       systemColumn("RmtInfoLong", kTypeOle), systemColumn("Lv", kTypeOle),
+                       systemColumn("LvProp", kTypeOle), systemColumn("LvModule", kTypeOle),
+                       systemColumn("LvExtra", kTypeOle)});
+}
+
+Layout acesLayout()
+{
+    return makeLayout({systemColumn("ObjectId", kTypeLong), sidColumn("SID"), systemColumn("ACM", kTypeLong),
+                       systemColumn("FInheritable", kTypeBoolean)});
+}
+
+Layout queriesLayout()
+{
+    return makeLayout({systemColumn("ObjectId", kTypeLong), systemColumn("Attribute", kTypeByte),
+                       systemColumn("Order", kTypeBinary), systemColumn("Name1", kTypeText),
+                       systemColumn("Name2", kTypeText), systemColumn("Expression", kTypeMemo),
+                       systemColumn("Flag", kTypeInteger), systemColumn("LvExtra", kTypeLong)});
+}
+
+Layout relationshipsLayout()
+{
+    return makeLayout({systemColumn("szRelationship", kTypeText), systemColumn("grbit", kTypeLong),
+                       systemColumn("ccolumn", kTypeLong), systemColumn("icolumn", kTypeLong),
+                       systemColumn("szObject", kTypeText), systemColumn("szColumn", kTypeText),
+                       systemColumn("szReferencedObject", kTypeText),
+                       systemColumn("szReferencedColumn", kTypeText)});
+}
+
+// Rows of page 6, where the usage maps of the system tables live.
+enum SystemMapRow {
+    kObjectsOwnedRow = 0,
+    kObjectsFreeRow = 1,
+    kObjectsFirstLongValueRow = 2, // Database, Connect, RmtInfoLong, Lv, LvProp, LvModule, LvExtra
+    kParentIdNameMapRow = 16,
+    kIdMapRow = 17,
+    kAcesOwnedRow = 18,
+    kAcesFreeRow = 19,
+    kAcesIndexMapRow = 20,
+    kQueriesOwnedRow = 21,
+    kQueriesFreeRow = 22,
+    kExpressionOwnedRow = 23,
+    kExpressionFreeRow = 24,
+    kQueriesIndexMapRow = 25,
+    kRelationshipsOwnedRow = 26,
+    kRelationshipsFreeRow = 27,
+    kRelationshipsFirstIndexMapRow = 28,
+    kSystemMapRowCount = 31,
+};
+
+struct CatalogObject
+{
+    qint32 id = 0;
+    qint32 parentId = 0;
+    QString name;
+    qint16 type = kObjectTable;
+    qint32 flags = 0;
+    QByteArray owner;
+};
+
+struct AccessControlEntry
+{
+    qint32 objectId = 0;
+    QByteArray sid;
+    qint32 rights = 0;
+    bool inheritable = false;
+};
+
+// A Memo column's long-value pages while rows are being written.
+struct LongValueColumn
+{
+    QList<int> pages;
+    int currentPage = -1;
+};
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+class DatabaseBuilder
+{
+public:
+    DatabaseBuilder(const QString &password, double creationDate)
+        : m_password(password), m_creationDate(creationDate)
+    {
+    }
+
+    QByteArray build(const QList<TableDefinition> &tables);
+
+private:
+    int allocatePage();
+    void setPage(int number, QByteArray page);
+    QByteArray &page(int number) { return m_pages[size_t(number)]; }
+
+    void buildHeader();
+    QByteArray maskedSid(const QByteArray &sid) const { return rc4Xor(m_sidKey, sid); }
+    void writeUserTable(const TableDefinition &table);
+    QByteArray storeLongValue(LongValueColumn &column, const QByteArray &value);
+    RowLocation placeLongValueRow(LongValueColumn &column, const QByteArray &row);
+    QByteArray usageMapRow(const QList<int> &pages);
+    QList<int> withRoom(int page) const;
+    QList<RowLocation> placeRows(quint32 owner, const QList<QByteArray> &rows, QList<int> *pages);
+    void writeCatalog();
+    void writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries);
+    void writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages, quint32 objectRows,
+                                quint32 aceRows, quint32 aceKeys);
+    void writeGlobalMap();
+
+    QString m_password;
+    double m_creationDate = 0;
+    Rc4Key m_sidKey{};
+    std::vector<QByteArray> m_pages;
+    QList<CatalogObject> m_userObjects;
+};
+
+int DatabaseBuilder::allocatePage()
+{
+    if (m_pages.size() >= size_t(kMaxPages))
+        throw WriteError{QStringLiteral("the data would make the database larger than %1 pages (%2 MiB)")
+                             .arg(kMaxPages)
+                             .arg(qint64(kMaxPages) * kPageSize / (1024 * 1024))};
+    m_pages.emplace_back();
+    return int(m_pages.size() - 1);
+}
+
+void DatabaseBuilder::setPage(int number, QByteArray page)
+{
+    Q_ASSERT(page.size() == kPageSize);
+    Q_ASSERT(m_pages[size_t(number)].isEmpty());
+    m_pages[size_t(number)] = std::move(page);
+}
+
+void DatabaseBuilder::buildHeader()
+{
+    QByteArray header(kPageSize, '\0');
+    std::memcpy(header.data(), kHeaderSignature.constData(), size_t(kHeaderSignature.size()));
+    std::memcpy(header.data() + 0x18, kHeaderConstants.constData(), size_t(kHeaderConstants.size()));
+    put16(header, 0x3C, kCodePage);
+    put32(header, 0x3E, 0); // database key 0: pages are not encrypted
+    const QByteArray field = maskedPasswordField(m_password, m_creationDate);
+    std::memcpy(header.data() + 0x42, field.constData(), size_t(field.size()));
+    put32(header, 0x6A, kEngineBuild);
+    put16(header, 0x6E, kSortGeneral);
+    QByteArray date;
+    appendDouble(date, m_creationDate);
+    std::memcpy(header.data() + 0x72, date.constData(), size_t(date.size()));
+    std::memcpy(header.data() + 0x98, kHeaderTrailer.constData(), size_t(kHeaderTrailer.size()));
+    for (int offset = 0xE00; offset < 0x1000; offset += 2) {
+        header[offset] = 0x00;
+        header[offset + 1] = 0x01;
+    }
+
+    // The SID key is folded out of the clear header, password included.
+    m_sidKey = sidKey(header);
+    rc4Xor(kHeaderKey, header.data() + kHeaderMaskStart, kHeaderMaskEnd - kHeaderMaskStart);
+    setPage(0, header);
+}
+
+QByteArray DatabaseBuilder::build(const QList<TableDefinition> &tables)
+{
+    for (int i = 0; i < kFirstFreePage; ++i)
+        allocatePage();
+    buildHeader();
+    for (const TableDefinition &table : tables)
+        writeUserTable(table);
+    writeCatalog();
+    writeGlobalMap();
+
+    QByteArray file;
+    file.reserve(qsizetype(m_pages.size()) * kPageSize);
+    for (const QByteArray &page : m_pages) {
+        Q_ASSERT(page.size() == kPageSize);
+        file.append(page);
+    }
+    return file;
+}
+
+QList<int> DatabaseBuilder::withRoom(int pageNumber) const
+{
+    if (pageNumber >= 0 && dataPageFreeSpace(m_pages[size_t(pageNumber)]) >= kUsefulFreeSpace)
+        return {pageNumber};
+    return {};
+}
+
+QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
+{
+    if (pages.isEmpty())
+        return inlineUsageMap(0, kMapBitmapBytes, {});
+    const auto [low, high] = std::minmax_element(pages.cbegin(), pages.cend());
+    const int start = *high < kInlineMapPages ? 0 : (*low / 8) * 8;
+    if (*high - start < kInlineMapPages)
+        return inlineUsageMap(quint32(start), kMapBitmapBytes, pages);
+
+    // The pages spread over more than one window: a reference map whose
+    // bitmap pages each cover 32,736 pages. The file never grows past the
+    // first such page, but the loop keeps the format's general rule.
+    QByteArray map;
+    append8(map, 0x01);
+    std::map<int, QByteArray> bitmaps;
+    for (const int p : pages) {
+        QByteArray &bitmap = bitmaps[p / kBitmapPageBits];
+        if (bitmap.isEmpty())
+            bitmap = QByteArray(kPageSize - 4, '\0');
+        const int bit = p % kBitmapPageBits;
+        bitmap[bit / 8] = char(quint8(bitmap[bit / 8]) | (1u << (bit % 8)));
+    }
+    std::array<quint32, kReferenceMapSlots> slots{};
+    for (const auto &[slot, bitmap] : bitmaps) {
+        Q_ASSERT(slot < kReferenceMapSlots);
+        const int number = allocatePage();
+        QByteArray bitmapPage(4, '\0');
+        bitmapPage[0] = 0x05;
+        bitmapPage[1] = 0x01;
+        bitmapPage.append(bitmap);
+        setPage(number, bitmapPage);
+        slots[size_t(slot)] = quint32(number);
+    }
+    for (const quint32 slot : slots)
+        append32(map, slot);
+    return map;
+}
+
+RowLocation DatabaseBuilder::placeLongValueRow(LongValueColumn &column, const QByteArray &row)
+{
+    if (column.currentPage < 0 || !dataPageFits(page(column.currentPage), row.size())) {
+        column.currentPage = allocatePage();
+        setPage(column.currentPage, newDataPage(kLvalOwner));
+        column.pages.append(column.currentPage);
+    }
+    return {column.currentPage, addRowToDataPage(page(column.currentPage), row)};
+}
+
+// Stores a long value too big for its row and returns the 12-byte header the
+// row carries instead.
+QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteArray &value)
+{
+    const auto length = quint32(value.size());
+    QByteArray header;
+    if (value.size() <= kMaxSingleLongValue) {
+        const RowLocation at = placeLongValueRow(column, value);
+        append32(header, kLongValueSingle | length);
+        append32(header, rowPointer(at.page, at.row));
+        append32(header, 0);
+        return header;
+    }
+
+    // A chain: every full piece takes a page of its own (it leaves only four
+    // bytes free); the last, shorter piece goes where the column's short
+    // values go. The full pieces' pages are known before their rows are
+    // written, so each piece can point at the next.
+    const int pieceCount = int((value.size() + kLongValuePiece - 1) / kLongValuePiece);
+    QList<int> fullPages;
+    for (int i = 0; i < pieceCount - 1; ++i) {
+        const int number = allocatePage();
+        setPage(number, newDataPage(kLvalOwner));
+        column.pages.append(number);
+        fullPages.append(number);
+    }
+    const qsizetype lastOffset = qsizetype(pieceCount - 1) * kLongValuePiece;
+    QByteArray lastPiece;
+    append32(lastPiece, 0);
+    lastPiece.append(value.mid(lastOffset));
+    const RowLocation last = placeLongValueRow(column, lastPiece);
+    for (int i = 0; i < pieceCount - 1; ++i) {
+        QByteArray piece;
+        append32(piece, i + 1 < pieceCount - 1 ? rowPointer(fullPages.at(i + 1), 0)
+                                               : rowPointer(last.page, last.row));
+        piece.append(value.mid(qsizetype(i) * kLongValuePiece, kLongValuePiece));
+        addRowToDataPage(page(fullPages.at(i)), piece);
+    }
+    append32(header, length);
+    append32(header, pieceCount > 1 ? rowPointer(fullPages.first(), 0) : rowPointer(last.page, last.row));
+    append32(header, 0);
+    return header;
+}
+
+QList<RowLocation> DatabaseBuilder::placeRows(quint32 owner, const QList<QByteArray> &rows, QList<int> *pages)
+{
+    QList<RowLocation> locations;
+    int current = -1;
+    for (const QByteArray &row : rows) {
+        if (current < 0 || !dataPageFits(page(current), row.size())) {
+            current = allocatePage();
+            setPage(current, newDataPage(owner));
+            pages->append(current);
+        }
+        locations.append({current, addRowToDataPage(page(current), row)});
+    }
+    return locations;
+}
+
+Layout userLayout(const TableDefinition &table)
+{
+    QList<Column> columns;
+    for (const ColumnDefinition &definition : table.columns) {
+        Column column;
+        column.name = definition.name;
+        switch (definition.type) {
+        case ColumnType::LongInteger:
+            column.type = kTypeLong;
+            column.flags = kColumnFixed | kColumnUpdatable;
+            column.length = 4;
+            break;
+        case ColumnType::Text:
+            column.type = kTypeText;
+            column.flags = kColumnUpdatable;
+            column.extFlags = kExtCompressedUnicode;
+            column.length = quint16(2 * definition.textLength);
+            break;
+        case ColumnType::Memo:
+            column.type = kTypeMemo;
+            column.flags = kColumnUpdatable;
+            column.length = 0;
+            break;
+        }
+        columns.append(column);
+    }
+    return makeLayout(columns);
+}
+
+void DatabaseBuilder::writeUserTable(const TableDefinition &table)
+{
+    const int tdefPage = allocatePage();
+    const int mapPage = allocatePage();
+    const Layout layout = userLayout(table);
+    QHash<int, LongValueColumn> longValues;
+
+    QList<QByteArray> encodedRows;
+    encodedRows.reserve(table.rows.size());
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const QVariantList &values = table.rows.at(r);
+        QList<Cell> cells(layout.columns.size());
+        // Memo bytes by column, decided inline or long once the rest of the
+        // row is known, so that the row stays within the engine's limit.
+        std::map<int, QByteArray> memos;
+        qsizetype variableBytes = 0;
+        for (const Column &column : layout.columns) {
+            const QVariant &value = values.at(column.number);
+            if (value.isNull())
+                continue;
+            switch (column.type) {
+            case kTypeLong:
+                cells[column.number] = longCell(qint32(value.toLongLong()));
+                break;
+            case kTypeText:
+                // Validated beforehand: every value can be encoded.
+                cells[column.number] = cellOf(encodeText(value.toString(), true).value_or(QByteArray()));
+                variableBytes += cells[column.number].bytes.size();
+                break;
+            case kTypeMemo:
+                memos[column.number] = encodeText(value.toString(), false).value_or(QByteArray());
+                cells[column.number].present = true;
+                variableBytes += kLongValueHeaderSize;
+                break;
+            }
+        }
+        for (auto &[number, bytes] : memos) {
+            const qsizetype grown = rowSize(layout, variableBytes + bytes.size());
+            if (bytes.size() <= kMaxInlineLongValue && grown <= kMaxRowSize) {
+                QByteArray inlineValue;
+                append32(inlineValue, kLongValueInline | quint32(bytes.size()));
+                append32(inlineValue, 0);
+                append32(inlineValue, 0);
+                inlineValue.append(bytes);
+                cells[number].bytes = inlineValue;
+                variableBytes += bytes.size();
+            }
+        }
+        if (rowSize(layout, variableBytes) > kMaxRowSize) {
+            throw WriteError{QStringLiteral("table %1, row %2: the values need %3 bytes, more than the %4 "
+                                            "a row can hold")
+                                 .arg(quoted(table.name))
+                                 .arg(r + 1)
+                                 .arg(rowSize(layout, variableBytes))
+                                 .arg(kMaxRowSize)};
+        }
+        for (auto &[number, bytes] : memos) {
+            if (cells[number].bytes.isEmpty())
+                cells[number].bytes = storeLongValue(longValues[number], bytes);
+        }
+        encodedRows.append(encodeRow(layout, cells));
+    }
+
+    // Data pages come after the table's long-value pages so that they ascend
+    // in row order, which is the order readers return rows in.
+    QList<int> dataPages;
+    placeRows(quint32(tdefPage), encodedRows, &dataPages);
+
+    QByteArray mapPageBytes = newDataPage(0);
+    addRowToDataPage(mapPageBytes, usageMapRow(dataPages));
+    addRowToDataPage(mapPageBytes, usageMapRow(withRoom(dataPages.isEmpty() ? -1 : dataPages.last())));
+    TableDefinitionPage definition;
+    for (const Column &column : layout.columns) {
+        if (column.type != kTypeMemo)
+            continue;
+        const LongValueColumn &lv = longValues.value(column.number);
+        LongValueMaps maps;
+        maps.column = column.number;
+        maps.owned = rowPointer(mapPage, addRowToDataPage(mapPageBytes, usageMapRow(lv.pages)));
+        maps.free = rowPointer(mapPage, addRowToDataPage(mapPageBytes, usageMapRow(withRoom(lv.currentPage))));
+        definition.longValueMaps.append(maps);
+    }
+    setPage(mapPage, mapPageBytes);
+
+    definition.tableType = kTableTypeUser;
+    definition.rowCount = quint32(table.rows.size());
+    definition.layout = layout;
+    definition.ownedMap = rowPointer(mapPage, 0);
+    definition.freeMap = rowPointer(mapPage, 1);
+    try {
+        setPage(tdefPage, buildTdefPage(definition));
+    } catch (const WriteError &error) {
+        throw WriteError{QStringLiteral("table %1: %2").arg(quoted(table.name), error.description)};
+    }
+
+    CatalogObject object;
+    object.id = tdefPage;
+    object.parentId = kTablesId;
+    object.name = table.name;
+    object.type = kObjectTable;
+    object.flags = 0;
+    object.owner = kSidAdmin;
+    m_userObjects.append(object);
+}
+
+QByteArray entryWithPointer(QByteArray key, RowLocation at)
+{
+    append8(key, quint8(at.page >> 16));
+    append8(key, quint8(at.page >> 8));
+    append8(key, quint8(at.page));
+    append8(key, quint8(at.row));
+    return key;
+}
+
+QByteArray longKey(qint32 value)
+{
+    QByteArray key;
+    append8(key, kIndexKeyPresent);
+    key.append(indexLongKey(value));
+    return key;
+}
+
+void DatabaseBuilder::writeCatalog()
+{
+    const auto systemObject = [](qint32 id, qint32 parent, const char *name, qint16 type, const QByteArray &owner) {
+        return CatalogObject{id, parent, QString::fromLatin1(name), type, kSystemObjectFlag, owner};
+    };
+    QList<CatalogObject> objects = {
+        systemObject(kTablesId, kRootId, "Tables", kObjectContainer, kSidEngine),
+        systemObject(kDatabasesId, kRootId, "Databases", kObjectContainer, kSidEngine),
+        systemObject(kRelationshipsId, kRootId, "Relationships", kObjectContainer, kSidEngine),
+        systemObject(kMSysDbId, kDatabasesId, "MSysDb", kObjectDatabase, kSidAdmin),
+        systemObject(kObjectsTdefPage, kTablesId, "MSysObjects", kObjectTable, kSidEngine),
+        systemObject(kAcesTdefPage, kTablesId, "MSysACEs", kObjectTable, kSidEngine),
+        systemObject(kQueriesTdefPage, kTablesId, "MSysQueries", kObjectTable, kSidEngine),
+        systemObject(kRelationshipsTdefPage, kTablesId, "MSysRelationships", kObjectTable, kSidEngine),
+    };
+    objects.append(m_userObjects);
+
+    // Who may do what: the entries the engine gives its own objects and,
+    // for each new table, those the Tables container passes on to it with
+    // the creator being the Admin user.
+    const QList<AccessControlEntry> systemAces = {
+        {kObjectsTdefPage, kSidAdmin, 0x00060000, false},
+        {kObjectsTdefPage, kSidAdmins, 0x00060054, false},
+        {kObjectsTdefPage, kSidUsers, 0x00000014, false},
+        {kAcesTdefPage, kSidAdmin, 0x00060000, false},
+        {kAcesTdefPage, kSidAdmins, 0x00060054, false},
+        {kQueriesTdefPage, kSidAdmin, 0x00060000, false},
+        {kQueriesTdefPage, kSidAdmins, 0x00060014, false},
+        {kQueriesTdefPage, kSidUsers, 0x00000014, false},
+        {kRelationshipsTdefPage, kSidAdmin, 0x000E0000, false},
+        {kRelationshipsTdefPage, kSidAdmins, 0x00060014, false},
+        {kRelationshipsTdefPage, kSidUsers, 0x00000014, false},
+        {kTablesId, kSidCreator, 0x000F00FE, true},
+        {kTablesId, kSidAdmin, 0x000FFEFF, true},
+        {kTablesId, kSidAdmins, 0x000FFEFF, true},
+        {kTablesId, kSidUsers, 0x000FFEFF, true},
+        {kDatabasesId, kSidAdmin, 0x00060000, false},
+        {kRelationshipsId, kSidCreator, 0x000F00FE, true},
+        {kRelationshipsId, kSidAdmin, 0x00060001, false},
+        {kRelationshipsId, kSidAdmins, 0x000FFFFF, true},
+        {kRelationshipsId, kSidUsers, 0x000FFFFF, true},
+        {kMSysDbId, kSidAdmin, 0x0006000E, false},
+        {kMSysDbId, kSidUsers, 0x0000000E, false},
+        {kMSysDbId, kSidAdmins, 0x0006000E, false},
+    };
+    QList<AccessControlEntry> aces = systemAces;
+    for (const CatalogObject &object : std::as_const(m_userObjects)) {
+        aces.append({object.id, kSidAdmin, 0x000FFEFF, false});
+        aces.append({object.id, kSidAdmins, 0x000FFEFF, false});
+        aces.append({object.id, kSidUsers, 0x000FFEFF, false});
+    }
+
+    const Layout objects_ = objectsLayout();
+    QList<QByteArray> objectRows;
+    for (const CatalogObject &object : std::as_const(objects)) {
+        QList<Cell> cells(objects_.columns.size());
+        cells[0] = longCell(object.id);
+        cells[1] = longCell(object.parentId);
+        cells[2] = cellOf(encodeText(object.name, false).value_or(QByteArray()));
+        cells[3] = integerCell(object.type);
+        cells[4] = dateCell(m_creationDate);
+        cells[5] = dateCell(m_creationDate);
+        cells[6] = cellOf(maskedSid(object.owner));
+        cells[7] = longCell(object.flags);
+        objectRows.append(encodeRow(objects_, cells));
+    }
+    const Layout aces_ = acesLayout();
+    QList<QByteArray> aceRows;
+    for (const AccessControlEntry &ace : std::as_const(aces)) {
+        QList<Cell> cells(aces_.columns.size());
+        cells[0] = longCell(ace.objectId);
+        cells[1] = cellOf(maskedSid(ace.sid));
+        cells[2] = longCell(ace.rights);
+        cells[3].present = ace.inheritable;
+        aceRows.append(encodeRow(aces_, cells));
+    }
+
+    QList<int> objectPages;
+    const QList<RowLocation> objectLocations = placeRows(kObjectsTdefPage, objectRows, &objectPages);
+    QList<int> acePages;
+    const QList<RowLocation> aceLocations = placeRows(kAcesTdefPage, aceRows, &acePages);
+
+    QList<QByteArray> parentIdName;
+    QList<QByteArray> ids;
+    for (int i = 0; i < objects.size(); ++i) {
+        const CatalogObject &object = objects.at(i);
+        QByteArray key = longKey(object.parentId);
+        append8(key, kIndexKeyPresent);
+        const std::optional<QByteArray> name = indexTextKey(object.name);
+        Q_ASSERT(name); // names were checked against the index alphabet
+        key.append(name.value_or(QByteArray()));
+        parentIdName.append(entryWithPointer(key, objectLocations.at(i)));
+        ids.append(entryWithPointer(longKey(object.id), objectLocations.at(i)));
+    }
+    QList<QByteArray> aceObjectIds;
+    QSet<qint32> distinctAceObjects;
+    for (int i = 0; i < aces.size(); ++i) {
+        aceObjectIds.append(entryWithPointer(longKey(aces.at(i).objectId), aceLocations.at(i)));
+        distinctAceObjects.insert(aces.at(i).objectId);
+    }
+    writeIndexLeaf(kFirstLeafPage, kObjectsTdefPage, parentIdName);
+    writeIndexLeaf(kFirstLeafPage + 1, kObjectsTdefPage, ids);
+    writeIndexLeaf(kFirstLeafPage + 2, kAcesTdefPage, aceObjectIds);
+    writeIndexLeaf(kFirstLeafPage + 3, kQueriesTdefPage, {});
+    for (int i = 0; i < 3; ++i)
+        writeIndexLeaf(kFirstLeafPage + 4 + i, kRelationshipsTdefPage, {});
+
+    writeSystemDefinitions(objectPages, acePages, quint32(objects.size()), quint32(aces.size()),
+                           quint32(distinctAceObjects.size()));
+}
+
+void DatabaseBuilder::writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries)
+{
+    // Entries sort by their whole bytes, key and row pointer, so equal keys
+    // come in storage order.
+    std::sort(entries.begin(), entries.end());
+    QByteArray leaf(kPageSize, '\0');
+    leaf[0] = 0x04;
+    leaf[1] = 0x01;
+    put32(leaf, 4, quint32(tdefPage));
+    int offset = 0;
+    for (const QByteArray &entry : std::as_const(entries)) {
+        if (kLeafEntriesOffset + offset + entry.size() > kPageSize)
+            throw WriteError{QStringLiteral("too many tables for the catalog index (at most about 100 "
+                                            "tables with short names)")};
+        std::memcpy(leaf.data() + kLeafEntriesOffset + offset, entry.constData(), size_t(entry.size()));
+        offset += int(entry.size());
+        leaf[kLeafBitmapOffset + offset / 8] = char(quint8(leaf[kLeafBitmapOffset + offset / 8]) | (1u << (offset % 8)));
+    }
+    put16(leaf, 2, quint16(kPageSize - kLeafEntriesOffset - offset));
+    setPage(leafPage, leaf);
+}
+
+void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages,
+                                             quint32 objectRows, quint32 aceRows, quint32 aceKeys)
+{
+    const auto mapRow = [](int row) { return rowPointer(kSystemMapPage, row); };
+    const auto index = [&](const char *name, QList<int> keys, quint8 flags, quint8 logicalType, int leaf,
+                           int map, quint32 distinct) {
+        return IndexDefinition{QString::fromLatin1(name), keys, flags, logicalType, leaf, mapRow(map), distinct};
+    };
+
+    TableDefinitionPage objects;
+    objects.tableType = kTableTypeSystem;
+    objects.rowCount = objectRows;
+    objects.layout = objectsLayout();
+    objects.listsDescriptorsByName = true;
+    objects.indexes = {
+        index("ParentIdName", {1, 2}, kIndexNewFormat | kIndexUnique, 0, kFirstLeafPage, kParentIdNameMapRow,
+              objectRows),
+        index("Id", {0}, kIndexNewFormat | kIndexUnique, 1, kFirstLeafPage + 1, kIdMapRow, objectRows),
+    };
+    objects.ownedMap = mapRow(kObjectsOwnedRow);
+    objects.freeMap = mapRow(kObjectsFreeRow);
+    // Database, Connect, RmtInfoLong, Lv, LvProp, LvModule, LvExtra.
+    const int longValueColumns[] = {8, 9, 12, 13, 14, 15, 16};
+    for (int i = 0; i < 7; ++i) {
+        objects.longValueMaps.append({longValueColumns[i], mapRow(kObjectsFirstLongValueRow + 2 * i),
+                                      mapRow(kObjectsFirstLongValueRow + 2 * i + 1)});
+    }
+    setPage(kObjectsTdefPage, buildTdefPage(objects));
+
+    TableDefinitionPage aces;
+    aces.tableType = kTableTypeSystem;
+    aces.rowCount = aceRows;
+    aces.layout = acesLayout();
+    aces.listsDescriptorsByName = true;
+    aces.indexes = {index("ObjectId", {0}, kIndexNewFormat | kIndexRequired, 0, kFirstLeafPage + 2,
+                          kAcesIndexMapRow, aceKeys)};
+    aces.ownedMap = mapRow(kAcesOwnedRow);
+    aces.freeMap = mapRow(kAcesFreeRow);
+    setPage(kAcesTdefPage, buildTdefPage(aces));
+
+    TableDefinitionPage queries;
+    queries.tableType = kTableTypeSystem;
+    queries.layout = queriesLayout();
+    queries.listsDescriptorsByName = true;
+    queries.indexes = {index("ObjectIdAttribute", {0, 1, 2}, kIndexNewFormat | kIndexUnique, 1,
+                             kFirstLeafPage + 3, kQueriesIndexMapRow, 0)};
+    queries.ownedMap = mapRow(kQueriesOwnedRow);
+    queries.freeMap = mapRow(kQueriesFreeRow);
+    queries.longValueMaps = {{5, mapRow(kExpressionOwnedRow), mapRow(kExpressionFreeRow)}};
+    setPage(kQueriesTdefPage, buildTdefPage(queries));
+
+    TableDefinitionPage relationships;
+    relationships.tableType = kTableTypeSystem;
+    relationships.layout = relationshipsLayout();
+    relationships.listsDescriptorsByName = true;
+    relationships.indexes = {
+        index("szRelationship", {0}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 4,
+              kRelationshipsFirstIndexMapRow, 0),
+        index("szObject", {4}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 5,
+              kRelationshipsFirstIndexMapRow + 1, 0),
+        index("szReferencedObject", {6}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 6,
+              kRelationshipsFirstIndexMapRow + 2, 0),
+    };
+    relationships.ownedMap = mapRow(kRelationshipsOwnedRow);
+    relationships.freeMap = mapRow(kRelationshipsFreeRow);
+    setPage(kRelationshipsTdefPage, buildTdefPage(relationships));
+
+    // Page 6: the usage maps of all four system tables, in a fixed order.
+    std::vector<QByteArray> rows(kSystemMapRowCount, usageMapRow({}));
+    rows[kObjectsOwnedRow] = usageMapRow(objectPages);
+    rows[kObjectsFreeRow] = usageMapRow(withRoom(objectPages.last()));
+    rows[kParentIdNameMapRow] = usageMapRow({kFirstLeafPage});
+    rows[kIdMapRow] = usageMapRow({kFirstLeafPage + 1});
+    rows[kAcesOwnedRow] = usageMapRow(acePages);
+    rows[kAcesFreeRow] = usageMapRow(withRoom(acePages.last()));
+    rows[kAcesIndexMapRow] = usageMapRow({kFirstLeafPage + 2});
+    rows[kQueriesIndexMapRow] = usageMapRow({kFirstLeafPage + 3});
+    for (int i = 0; i < 3; ++i)
+        rows[size_t(kRelationshipsFirstIndexMapRow + i)] = usageMapRow({kFirstLeafPage + 4 + i});
+    QByteArray mapPage = newDataPage(0);
+    for (const QByteArray &row : rows)
+        addRowToDataPage(mapPage, row);
+    setPage(kSystemMapPage, mapPage);
+}
+
+void DatabaseBuilder::writeGlobalMap()
+{
+    // A set bit marks a free page: none of the pages in the file are free,
+    // every page past its end is.
+    const int pageCount = int(m_pages.size());
+    const int bitmapBytes = std::max(kMapBitmapBytes, 4 * ((pageCount + 31) / 32));
+    QList<int> free;
+    for (int p = pageCount; p < bitmapBytes * 8; ++p)
+        free.append(p);
+    QByteArray global = newDataPage(kGlobalMapPage);
+    addRowToDataPage(global, inlineUsageMap(0, bitmapBytes, free));
+    addRowToDataPage(global, inlineUsageMap(0, kMapBitmapBytes, {}));
+    setPage(kGlobalMapPage, global);
+}
+
+// Checks of the input, so that nothing is written that readers would
+// misread or the engine would refuse.
+
+bool isTableNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
+           || u == u' ';
+}
+
+QString checkTableName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("a table has an empty name");
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("the table name %1 is longer than %2 characters").arg(quoted(name)).arg(kMaxNameLength);
+    // The catalog index stores names in a sort order whose full alphabet is
+    // beyond this writer, so table names keep to plain ASCII.
+    const QChar first = name.at(0);
+    if (!first.isLetter() || first.unicode() > 0x7F || !std::all_of(name.cbegin(), name.cend(), isTableNameCharacter)
+        || name.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("the table name %1 must start with an ASCII letter and hold only ASCII letters, "
+                              "digits, '_' and inner spaces")
+            .arg(quoted(name));
+    if (name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+        return QStringLiteral("the table name %1 is reserved for system tables").arg(quoted(name));
+    return {};
+}
+
+QString checkColumnName(const QString &table, const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("table %1 has a column with an empty name").arg(quoted(table));
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("table %1: the column name %2 is longer than %3 characters")
+            .arg(quoted(table), quoted(name))
+            .arg(kMaxNameLength);
+    // The characters the engine does not allow in object names.
+    const bool bad = name.startsWith(QLatin1Char(' ')) || std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('`')
+               || c == QLatin1Char('[') || c == QLatin1Char(']');
+    });
+    if (bad)
+        return QStringLiteral("table %1: the column name %2 starts with a space or holds a control character "
+                              "or one of . ! ` [ ]")
+            .arg(quoted(table), quoted(name));
+    return {};
+}
+
+QString checkValue(const TableDefinition &table, int row, const ColumnDefinition &column, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QString where = QStringLiteral("table %1, row %2, column %3").arg(quoted(table.name)).arg(row + 1).arg(quoted(column.name));
+    switch (column.type) {
+    case ColumnType::LongInteger: {
+        const int type = value.typeId();
+        const bool integral = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+                              || type == QMetaType::ULongLong || type == QMetaType::Short
+                              || type == QMetaType::UShort || type == QMetaType::Long || type == QMetaType::ULong;
+        if (!integral)
+            return QStringLiteral("%1: a Long Integer column needs a whole number, not a %2")
+                .arg(where, QString::fromLatin1(value.typeName()));
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || (type == QMetaType::ULongLong && value.toULongLong() > quint64(INT32_MAX)) || number < INT32_MIN
+            || number > INT32_MAX)
+            return QStringLiteral("%1: %2 is outside the range of a Long Integer").arg(where, value.toString());
+        return {};
+    }
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        if (value.typeId() != QMetaType::QString)
+            return QStringLiteral("%1: a %2 column needs text, not a %3")
+                .arg(where, column.type == ColumnType::Text ? QStringLiteral("Text") : QStringLiteral("Memo"),
+                     QString::fromLatin1(value.typeName()));
+        const QString text = value.toString();
+        if (column.type == ColumnType::Text && text.size() > column.textLength)
+            return QStringLiteral("%1: the text has %2 characters, more than the column's %3")
+                .arg(where)
+                .arg(text.size())
+                .arg(column.textLength);
+        if (column.type == ColumnType::Memo && quint64(text.size()) * 2 > kMaxLongValueLength)
+            return QStringLiteral("%1: the text has %2 characters, more than a Memo holds (%3)")
+                .arg(where)
+                .arg(text.size())
+                .arg(kMaxLongValueLength / 2);
+        if (!encodeText(text, column.type == ColumnType::Text))
+            return QStringLiteral("%1: the text starts with U+FEFF followed by characters that cannot be stored "
+                                  "after it")
+                .arg(where);
+        return {};
+    }
+    }
+    return {};
+}
+
+QString checkTable(const TableDefinition &table)
+{
+    if (QString problem = checkTableName(table.name); !problem.isEmpty())
+        return problem;
+    if (table.columns.isEmpty())
+        return QStringLiteral("table %1 has no columns").arg(quoted(table.name));
+    if (table.columns.size() > kMaxColumns)
+        return QStringLiteral("table %1 has %2 columns, more than %3")
+            .arg(quoted(table.name))
+            .arg(table.columns.size())
+            .arg(kMaxColumns);
+    QSet<QString> names;
+    int memoColumns = 0;
+    for (const ColumnDefinition &column : table.columns) {
+        if (QString problem = checkColumnName(table.name, column.name); !problem.isEmpty())
+            return problem;
+        const QString folded = column.name.toCaseFolded();
+        if (names.contains(folded))
+            return QStringLiteral("table %1 has two columns named %2").arg(quoted(table.name), quoted(column.name));
+        names.insert(folded);
+        if (column.type == ColumnType::Text && (column.textLength < 1 || column.textLength > 255))
+            return QStringLiteral("table %1: the Text column %2 must hold 1 to 255 characters, not %3")
+                .arg(quoted(table.name), quoted(column.name))
+                .arg(column.textLength);
+        if (column.type != ColumnType::LongInteger && column.type != ColumnType::Text
+            && column.type != ColumnType::Memo)
+            return QStringLiteral("table %1: the column %2 has an unknown type")
+                .arg(quoted(table.name), quoted(column.name));
+        if (column.type == ColumnType::Memo)
+            ++memoColumns;
+    }
+    if (memoColumns > kMaxMemoColumns)
+        return QStringLiteral("table %1 has %2 Memo columns, more than %3")
+            .arg(quoted(table.name))
+            .arg(memoColumns)
+            .arg(kMaxMemoColumns);
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const QVariantList &row = table.rows.at(r);
+        if (row.size() != table.columns.size())
+            return QStringLiteral("table %1, row %2: %3 values for %4 columns")
+                .arg(quoted(table.name))
+                .arg(r + 1)
+                .arg(row.size())
+                .arg(table.columns.size());
+        for (int c = 0; c < row.size(); ++c) {
+            if (QString problem = checkValue(table, r, table.columns.at(c), row.at(c)); !problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
+QString checkInput(const QList<TableDefinition> &tables, const QString &password)
+{
+    if (password.size() > kMaxPasswordLength)
+        return QStringLiteral("the database password is longer than %1 characters").arg(kMaxPasswordLength);
+    if (password.contains(QChar(u'\0')))
+        return QStringLiteral("the database password holds a null character");
+    QSet<QString> names;
+    for (const TableDefinition &table : tables) {
+        if (QString problem = checkTable(table); !problem.isEmpty())
+            return problem;
+        const QString folded = table.name.toCaseFolded();
+        if (names.contains(folded))
+            return QStringLiteral("two tables are named %1").arg(quoted(table.name));
+        names.insert(folded);
+    }
+    return {};
+}
+
+} // namespace
+
+Status writeJet4Database(const QString &path, const QList<TableDefinition> &tables, const QString &password)
+{
+    const auto failure = [&](const QString &reason) {
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    };
+    if (const QString problem = checkInput(tables, password); !problem.isEmpty())
+        return failure(problem);
+
+    QByteArray file;
+    try {
+        DatabaseBuilder builder(password, oleDate(QDateTime::currentDateTime()));
+        file = builder.build(tables);
+    } catch (const WriteError &error) {
+        return failure(error.description);
+    }
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return failure(out.errorString());
+    if (out.write(file) != file.size()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return failure(reason);
+    }
+    if (!out.commit())
+        return failure(out.errorString());
+    return Status::success();
+}
+
+} // namespace jet

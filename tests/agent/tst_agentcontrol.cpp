@@ -1,0 +1,599 @@
+// The character control: request order, the speech it makes, its windows.
+
+#include "agent/acswriter.h"
+#include "agent/agentcontrol.h"
+#include "agent/speechoutput.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using agent::AgentCharacter;
+using agent::AgentRequest;
+
+namespace {
+
+const QString Id = QStringLiteral("CharacterID");
+
+acs::Image square(int size, uint8_t colour)
+{
+    return acs::Image::fromTopDown(size, size, QByteArray(size * size, char(colour)));
+}
+
+acs::Frame frameOf(uint32_t image, int centiseconds = 1)
+{
+    acs::Frame frame;
+    frame.images = {{image, 0, 0}};
+    frame.duration = uint16_t(centiseconds);
+    return frame;
+}
+
+// A small, quick character: every state the engine uses, frames of 10 ms,
+// a speaking frame with all seven mouths, a balloon of 3 lines of 30.
+acs::CharacterData smallCharacter()
+{
+    acs::CharacterData c;
+    c.info.width = 32;
+    c.info.height = 40;
+    c.info.transparentIndex = 0;
+    c.info.flags = acs::Flag::BalloonSizeToText;
+    for (int i = 0; i < 256; ++i)
+        c.info.palette.append(qRgb(i, i, 255 - i));
+    acs::BalloonInfo balloon;
+    balloon.lines = 3;
+    balloon.charactersPerLine = 30;
+    c.info.balloon = balloon;
+    acs::VoiceInfo voice;
+    voice.speed = 400; // quick speech keeps the tests short
+    c.info.voice = voice;
+    c.info.localized = {{0x0009, QStringLiteral("Pebble"), QStringLiteral("A test character."), QString()},
+                        {0x0407, QStringLiteral("Kiesel"), QStringLiteral("Eine Testfigur."), QString()}};
+    for (int i = 0; i < 4; ++i) {
+        acs::ImageEntry entry;
+        entry.image = square(32, uint8_t(10 + 40 * i));
+        c.images.append(entry);
+    }
+    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+        acs::ImageEntry entry;
+        entry.image = square(8, uint8_t(200 + shape));
+        c.images.append(entry);
+    }
+    auto animation = [&](const QString &name, QList<acs::Frame> frames) {
+        acs::Animation a;
+        a.name = name;
+        a.storedName = name.toUpper();
+        a.frames = std::move(frames);
+        c.animations.append(a);
+    };
+    animation(QStringLiteral("Show"), {frameOf(0), frameOf(1)});
+    animation(QStringLiteral("Hide"), {frameOf(1), frameOf(0)});
+    animation(QStringLiteral("RestPose"), {frameOf(1)});
+    animation(QStringLiteral("Wave"), {frameOf(2), frameOf(3), frameOf(1)});
+    acs::Frame talking = frameOf(1);
+    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+        acs::MouthOverlay overlay;
+        overlay.shape = acs::MouthShape(shape);
+        overlay.imageIndex = uint16_t(4 + shape);
+        overlay.x = 12;
+        overlay.y = 20;
+        talking.overlays.append(overlay);
+    }
+    animation(QStringLiteral("Speak"), {talking});
+    c.info.states = {{QStringLiteral("SHOWING"), {QStringLiteral("SHOW")}},
+                     {QStringLiteral("HIDING"), {QStringLiteral("HIDE")}},
+                     {QStringLiteral("RESTPOSE"), {QStringLiteral("RESTPOSE")}},
+                     {QStringLiteral("SPEAKING"), {QStringLiteral("SPEAK")}},
+                     {QStringLiteral("IDLINGLEVEL1"), {QStringLiteral("WAVE")}}};
+    return c;
+}
+
+// Every request signal of a character, as "queued Speak Hello" and the like.
+class Log : public QObject
+{
+public:
+    explicit Log(AgentCharacter *character)
+    {
+        connect(character, &AgentCharacter::requestQueued, this,
+                [this](const AgentRequest &r) { add(QStringLiteral("queued"), r); });
+        connect(character, &AgentCharacter::requestStarted, this,
+                [this](const AgentRequest &r) { add(QStringLiteral("started"), r); });
+        connect(character, &AgentCharacter::requestCompleted, this, [this](const AgentRequest &r) {
+            add(QStringLiteral("completed"), r);
+            completedIds.append(r.id);
+        });
+    }
+    QStringList lines;
+    QList<int> completedIds;
+    // The entries that start with the word, in order.
+    QStringList only(const QString &word) const
+    {
+        QStringList result;
+        for (const QString &line : lines)
+            if (line.startsWith(word + u' '))
+                result.append(line.mid(word.size() + 1));
+        return result;
+    }
+
+private:
+    void add(const QString &what, const AgentRequest &r)
+    {
+        static const char *const kinds[] = {"Show", "Hide", "Speak", "Play"};
+        lines.append(QStringLiteral("%1 %2 %3").arg(what, QLatin1String(kinds[r.kind]), r.text).trimmed());
+    }
+};
+
+} // namespace
+
+class tst_AgentControl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadFailsCleanly();
+    void nameFollowsLanguage_data();
+    void nameFollowsLanguage();
+    void requestsRunInOrder();
+    void manyRequestsQueuedAtOnce();
+    void emptyText_data();
+    void emptyText();
+    void longTextScrollsTheBalloon();
+    void hideWaitsBehindSpeech();
+    void unloadWhileSpeaking();
+    void loadUnloadLoadSameId();
+    void balloonStyle();
+    void silentWithoutSoundDevice();
+    void windowIsAFloatingTool();
+    void dragMovesTheCharacter();
+    void mouthFollowsSpeech();
+    void brokenAnimationsStillEnd_data();
+    void brokenAnimationsStillEnd();
+
+private:
+    AgentCharacter *load(bool capture = true, bool runFreely = true, const QString &path = QString());
+    void runClockUntilDone(AgentCharacter *character, int requestId);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    agent::AgentControl *m_control = nullptr;
+    speech::CaptureSpeechOutput *m_capture = nullptr; // owned by the character's player
+};
+
+void tst_AgentControl::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("pebble.acs"));
+    const acs::ErrorOr<void> saved = acs::saveCharacter(smallCharacter(), m_path);
+    QVERIFY2(saved.hasValue(), qPrintable(saved.errorMessage()));
+}
+
+void tst_AgentControl::init()
+{
+    m_control = new agent::AgentControl;
+}
+
+void tst_AgentControl::cleanup()
+{
+    delete m_control;
+    m_control = nullptr;
+    m_capture = nullptr;
+}
+
+AgentCharacter *tst_AgentControl::load(bool capture, bool runFreely, const QString &path)
+{
+    if (capture) {
+        m_control->Characters().setSpeechOutputFactory([this, runFreely] {
+            auto output = std::make_unique<speech::CaptureSpeechOutput>();
+            output->setRunFreely(runFreely);
+            m_capture = output.get();
+            return std::unique_ptr<speech::SpeechOutput>(std::move(output));
+        });
+    }
+    const agent::AgentLoadResult result = m_control->Characters().Load(Id, path.isEmpty() ? m_path : path);
+    if (!result.ok())
+        qWarning("%s", qPrintable(result.error));
+    return result.character;
+}
+
+// Moves the captured speech's clock on in steps until the request is done.
+void tst_AgentControl::runClockUntilDone(AgentCharacter *character, int requestId)
+{
+    QSignalSpy completed(character, &AgentCharacter::requestCompleted);
+    qint64 clock = 0;
+    for (int step = 0; step < 2000; ++step) {
+        for (const QList<QVariant> &args : std::as_const(completed))
+            if (args.at(0).value<AgentRequest>().id == requestId)
+                return;
+        clock += 40'000;
+        if (m_capture)
+            m_capture->setElapsedUSecs(clock);
+        QTest::qWait(5);
+    }
+    QFAIL("the request never completed");
+}
+
+void tst_AgentControl::loadFailsCleanly()
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.acs"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is no character file at all");
+    file.close();
+    for (const QString &path : {junk, dir.filePath(QStringLiteral("missing.acs"))}) {
+        const agent::AgentLoadResult result = m_control->Characters().Load(Id, path);
+        QVERIFY(!result.ok());
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(m_control->Characters().Character(Id), nullptr);
+    }
+    m_control->Characters().Unload(QStringLiteral("nothing here")); // does nothing
+}
+
+void tst_AgentControl::nameFollowsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("US English") << 0x0409 << QStringLiteral("Pebble");
+    QTest::newRow("German") << 0x0407 << QStringLiteral("Kiesel");
+    QTest::newRow("Swiss German: same language") << 0x0807 << QStringLiteral("Kiesel");
+    QTest::newRow("Japanese: not in the file") << 0x0411 << QStringLiteral("Pebble");
+}
+
+void tst_AgentControl::nameFollowsLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    character->setLanguageID(language);
+    QCOMPARE(character->LanguageID(), language);
+    QCOMPARE(character->Name(), name);
+}
+
+void tst_AgentControl::requestsRunInOrder()
+{
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    character->Speak(QStringLiteral("Section (A)"));
+    character->Speak(QStringLiteral("What is the capital of France?"));
+    const int hide = character->Hide();
+    // Every call returned at once: nothing has started yet.
+    QCOMPARE(log.only(QStringLiteral("started")), QStringList());
+    QVERIFY(!character->isVisibleOnScreen());
+
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 20000);
+    const QStringList expected = {
+        QStringLiteral("queued Show"), QStringLiteral("queued Speak Section (A)"),
+        QStringLiteral("queued Speak What is the capital of France?"), QStringLiteral("queued Hide"),
+        QStringLiteral("started Show"), QStringLiteral("completed Show"),
+        QStringLiteral("started Speak Section (A)"), QStringLiteral("completed Speak Section (A)"),
+        QStringLiteral("started Speak What is the capital of France?"),
+        QStringLiteral("completed Speak What is the capital of France?"),
+        QStringLiteral("started Hide"), QStringLiteral("completed Hide"),
+    };
+    QCOMPARE(log.lines, expected);
+    QVERIFY(!character->isVisibleOnScreen());
+    // The words reached the output in the order spoken.
+    QVERIFY(m_capture);
+    QCOMPARE(m_capture->begun(), 2);
+    QVERIFY(!m_capture->samples().isEmpty());
+}
+
+void tst_AgentControl::manyRequestsQueuedAtOnce()
+{
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    Log log(character);
+    QList<int> ids{character->Show()};
+    for (int i = 0; i < 40; ++i) {
+        ids.append(character->Speak(QString::number(i)));
+        if (i % 10 == 0)
+            ids.append(character->Play(QStringLiteral("Wave")));
+    }
+    ids.append(character->Play(QStringLiteral("No such animation")));
+    ids.append(character->Hide());
+    ids.append(character->Show());
+    QTRY_COMPARE_WITH_TIMEOUT(log.completedIds.size(), ids.size(), 60000);
+    QCOMPARE(log.completedIds, ids);
+    QVERIFY(character->isVisibleOnScreen());
+}
+
+void tst_AgentControl::emptyText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ");
+}
+
+void tst_AgentControl::emptyText()
+{
+    QFETCH(QString, text);
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(text);
+    const int after = character->Speak(QStringLiteral("After"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(after), 20000);
+    QVERIFY(log.completedIds.indexOf(speak) < log.completedIds.indexOf(after));
+}
+
+void tst_AgentControl::longTextScrollsTheBalloon()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    character->Balloon().setStyle(0x0214000F); // 2 lines of 20, auto-paced
+    const QString text = QStringLiteral(
+        "Once upon a time a small owl learnt every capital of the world, one by one, "
+        "and then taught them all to her friends.");
+    character->Show();
+    const int speak = character->Speak(text);
+    QSignalSpy completed(character, &AgentCharacter::requestCompleted);
+    QStringList firstLines;
+    int mostLines = 0;
+    qint64 clock = 0;
+    bool done = false;
+    for (int step = 0; step < 3000 && !done; ++step) {
+        const QStringList lines = character->balloonLines();
+        mostLines = qMax(mostLines, int(lines.size()));
+        if (!lines.isEmpty() && (firstLines.isEmpty() || firstLines.last() != lines.first()))
+            firstLines.append(lines.first());
+        clock += 20'000;
+        if (m_capture)
+            m_capture->setElapsedUSecs(clock);
+        QTest::qWait(3);
+        for (const QList<QVariant> &args : std::as_const(completed))
+            done = done || args.at(0).value<AgentRequest>().id == speak;
+    }
+    QVERIFY(done);
+    QCOMPARE(mostLines, 2);
+    // The text scrolled up line by line, so its start vanished from the top...
+    QVERIFY2(firstLines.size() >= 3, qPrintable(firstLines.join(u'|')));
+    QVERIFY(firstLines.first().startsWith(QStringLiteral("Once")));
+    // ...and at the end the last words stand in the balloon.
+    QVERIFY(character->balloonLines().join(u' ').endsWith(QStringLiteral("friends.")));
+    // Auto-hide takes the balloon away a little later.
+    QTRY_VERIFY_WITH_TIMEOUT(!character->balloonWindow()->isVisible(), 5000);
+}
+
+void tst_AgentControl::hideWaitsBehindSpeech()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(QStringLiteral("I will finish this sentence before I go."));
+    const int hide = character->Hide();
+    QTRY_VERIFY(log.only(QStringLiteral("started")).contains(QStringLiteral("Speak I will finish this sentence before I go.")));
+    QTest::qWait(100); // the clock stands still: the speech cannot end
+    QVERIFY(character->isVisibleOnScreen());
+    QVERIFY(!log.completedIds.contains(speak));
+    runClockUntilDone(character, hide);
+    QVERIFY(log.completedIds.indexOf(speak) < log.completedIds.indexOf(hide));
+    QVERIFY(!character->isVisibleOnScreen());
+}
+
+void tst_AgentControl::unloadWhileSpeaking()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    QPointer<AgentCharacter> watched(character);
+    auto *log = new Log(character);
+    character->Show();
+    character->Speak(QStringLiteral("A long sentence that never gets to its end."));
+    character->Speak(QStringLiteral("Never said."));
+    QTRY_VERIFY(log->only(QStringLiteral("started")).size() == 2);
+    QPointer<QWidget> window(character->characterWindow());
+    QPointer<QWidget> balloon(character->balloonWindow());
+    QVERIFY(window && window->isVisible());
+    const int completedBefore = int(log->completedIds.size());
+
+    m_control->Characters().Unload(Id);
+    // Gone at once, windows and all, and nothing more is heard of it.
+    QVERIFY(!watched);
+    QVERIFY(!window);
+    QVERIFY(!balloon);
+    QCOMPARE(m_control->Characters().Character(Id), nullptr);
+    QTest::qWait(200);
+    QCOMPARE(int(log->completedIds.size()), completedBefore);
+    delete log;
+}
+
+void tst_AgentControl::loadUnloadLoadSameId()
+{
+    AgentCharacter *first = load();
+    QVERIFY(first);
+    QPointer<AgentCharacter> old(first);
+    first->Show();
+    m_control->Characters().Unload(Id);
+    QVERIFY(!old);
+
+    AgentCharacter *second = load();
+    QVERIFY(second);
+    QCOMPARE(m_control->Characters().Character(Id), second);
+    // Loading over a loaded id replaces the character.
+    QPointer<AgentCharacter> replaced(second);
+    AgentCharacter *third = load();
+    QVERIFY(!replaced);
+    QCOMPARE(m_control->Characters().Character(Id), third);
+    Log log(third);
+    const int show = third->Show();
+    const int speak = third->Speak(QStringLiteral("Back again."));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(speak), 20000);
+    QCOMPARE(log.completedIds, (QList<int>{show, speak}));
+    QVERIFY(third->isVisibleOnScreen());
+}
+
+void tst_AgentControl::balloonStyle()
+{
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    // The file's own settings: on, sized to text, auto-hide, auto-pace, 3 lines of 30.
+    QCOMPARE(character->Balloon().Style(), quint32(0x031E000F));
+
+    QSignalSpy changed(character, &AgentCharacter::balloonStyleChanged);
+    character->Balloon().setStyle(0x021C0004);
+    QCOMPARE(character->Balloon().Style(), quint32(0x021C0004));
+    QCOMPARE(changed.size(), 1);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(QStringLiteral("No balloon for me."));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(speak), 20000);
+    QVERIFY(!character->balloonWindow()->isVisible());
+
+    // Without auto-hide the balloon stays up after the speech.
+    character->Balloon().setStyle(0x021C0001);
+    const int again = character->Speak(QStringLiteral("Now with a balloon."));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(again), 20000);
+    QTest::qWait(1800);
+    QVERIFY(character->balloonWindow()->isVisible());
+    QCOMPARE(character->balloonLines().join(u' '), QStringLiteral("Now with a balloon."));
+}
+
+void tst_AgentControl::silentWithoutSoundDevice()
+{
+    // As on a machine without a sound server: speech keeps its natural pace.
+    qputenv("PARLENTA_SPEECH_SILENT", "1");
+    AgentCharacter *character = load(false);
+    qunsetenv("PARLENTA_SPEECH_SILENT");
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(QStringLiteral("Nobody hears me."));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(speak), 20000);
+    QCOMPARE(log.only(QStringLiteral("completed")),
+             (QStringList{QStringLiteral("Show"), QStringLiteral("Speak Nobody hears me.")}));
+}
+
+void tst_AgentControl::windowIsAFloatingTool()
+{
+    QWidget quiz;
+    quiz.resize(200, 100);
+    quiz.show();
+    quiz.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&quiz));
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    character->setLeft(-20);
+    character->setTop(300);
+    Log log(character);
+    const int show = character->Show();
+    QTRY_VERIFY(log.completedIds.contains(show));
+    QWidget *window = character->characterWindow();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->pos(), QPoint(-20, 300));
+    QCOMPARE(window->size(), QSize(32, 40));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
+    // The quiz keeps the keyboard. The offscreen platform activates every
+    // window it shows, whatever it asks for, so only a real display can tell.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QCOMPARE(QApplication::activeWindow(), &quiz);
+    // It shows the resting frame: palette colour 50 of the second image.
+    const QImage picture = window->grab().toImage();
+    QCOMPARE(QColor(picture.pixel(5, 5)), QColor(qRgb(50, 50, 205)));
+}
+
+void tst_AgentControl::dragMovesTheCharacter()
+{
+    AgentCharacter *character = load();
+    QVERIFY(character);
+    character->setLeft(100);
+    character->setTop(100);
+    Log log(character);
+    const int show = character->Show();
+    QTRY_VERIFY(log.completedIds.contains(show));
+    QWidget *window = character->characterWindow();
+    const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(110, 110), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(150, 130), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(150, 130), Qt::NoButton);
+    QCOMPARE(character->Left(), qint16(140));
+    QCOMPARE(character->Top(), qint16(120));
+}
+
+void tst_AgentControl::mouthFollowsSpeech()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(QStringLiteral("Mama made lemonade."));
+    QTRY_VERIFY(log.only(QStringLiteral("started")).size() == 2);
+    QWidget *window = character->characterWindow();
+    // Somewhere in the speech a mouth overlay (colours 200..206) shows at (12, 20).
+    QSet<int> mouths;
+    qint64 clock = 0;
+    while (!log.completedIds.contains(speak) && clock < 20'000'000) {
+        clock += 15'000;
+        m_capture->setElapsedUSecs(clock);
+        QTest::qWait(2);
+        const int red = qRed(window->grab().toImage().pixel(14, 22));
+        if (red >= 200 && red <= 206)
+            mouths.insert(red - 200);
+    }
+    QVERIFY(log.completedIds.contains(speak));
+    QVERIFY2(mouths.size() >= 3, "the mouth hardly moved");
+    // Silent again afterwards: no overlay.
+    QCOMPARE(qRed(window->grab().toImage().pixel(14, 22)), 50);
+}
+
+void tst_AgentControl::brokenAnimationsStillEnd_data()
+{
+    QTest::addColumn<int>("branchTo");
+    QTest::addColumn<int>("exitTo");
+    QTest::addColumn<int>("duration");
+    QTest::newRow("endless loop, exits in a circle") << 0 << 0 << 1;
+    QTest::newRow("endless loop, no exits") << 1 << -1 << 1;
+    QTest::newRow("frames of no duration looping") << 1 << 1 << 0;
+}
+
+// A file whose showing animation would run for ever must not hold up the
+// requests behind it.
+void tst_AgentControl::brokenAnimationsStillEnd()
+{
+    QFETCH(int, branchTo);
+    QFETCH(int, exitTo);
+    QFETCH(int, duration);
+    acs::CharacterData data = smallCharacter();
+    for (acs::Animation &animation : data.animations) {
+        if (animation.name != QLatin1String("Show"))
+            continue;
+        animation.transition = acs::TransitionType::ExitBranches;
+        for (acs::Frame &frame : animation.frames) {
+            frame.duration = uint16_t(duration);
+            frame.branches = {{uint16_t(branchTo), 100}};
+            frame.exitFrame = int16_t(exitTo);
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loop.acs"));
+    QVERIFY(acs::saveCharacter(data, path).hasValue());
+    AgentCharacter *character = load(true, true, path);
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int speak = character->Speak(QStringLiteral("Still here."));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(speak), 30000);
+}
+
+QTEST_MAIN(tst_AgentControl)
+#include "tst_agentcontrol.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "appearance/tiledbackground.h"
+#include "forms/fonts.h"
+#include "forms/form.h"
+#include "forms/picturebox.h"
+#include "forms/twips.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+
+// A quiz window reduced to what the appearance windows use: the question
+// and answer boxes, the tile box, and the tiled background set up as the
+// real window's load does. It counts its paint events.
+class frmFlash : public forms::Form
+{
+    Q_OBJECT
+
+public:
+    explicit frmFlash(QWidget *parent = nullptr)
+        : forms::Form(parent)
+    {
+        forms::setClientSize(this, 10935, 6960, false);
+        Picture4 = new forms::PictureBox(this);
+        Picture4->setObjectName(QStringLiteral("Picture4"));
+        forms::placeControl(Picture4, {300, -240, 1500, 1500});
+        Text1 = makeBox("Text1", {255, 1830, 8000, 2000});
+        Text2 = makeBox("Text2", {240, 3960, 8000, 2000});
+    }
+
+    void load() override { tileLoaded = appearance::setUpQuizBackground(this, Picture4, &tileError); }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paintCount;
+        return forms::Form::event(event);
+    }
+
+    forms::PictureBox *Picture4 = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+    QPlainTextEdit *Text2 = nullptr;
+    bool tileLoaded = false;
+    QString tileError;
+    int paintCount = 0;
+
+private:
+    QPlainTextEdit *makeBox(const char *name, const forms::TwipRect &place)
+    {
+        auto *box = new QPlainTextEdit(this);
+        box->setObjectName(QLatin1String(name));
+        box->setFont(forms::makeFont({QStringLiteral("Arial"), 14.25}));
+        forms::placeControl(box, place);
+        return box;
+    }
+};

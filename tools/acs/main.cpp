@@ -1,0 +1,249 @@
+// parlenta-acs: shows what an Agent character file holds, checks that every
+// part of it decodes, and exports animation frames as PNG pictures.
+
+#include "agent/acsfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage()
+{
+    err() << "usage: parlenta-acs info FILE\n"
+             "       parlenta-acs check FILE\n"
+             "       parlenta-acs export FILE ANIMATION DIR\n"
+             "       parlenta-acs export FILE --all DIR\n";
+    err().flush();
+    return 2;
+}
+
+int fail(const QString &message)
+{
+    err() << message << '\n';
+    err().flush();
+    return 1;
+}
+
+QString colorText(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+QString guidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithBraces).toUpper();
+}
+
+const char *transitionText(acs::TransitionType type)
+{
+    switch (type) {
+    case acs::TransitionType::ReturnAnimation: return "return";
+    case acs::TransitionType::ExitBranches: return "exit branches";
+    case acs::TransitionType::None: return "none";
+    }
+    return "?";
+}
+
+int info(const acs::CharacterFile &file)
+{
+    const acs::CharacterInfo &info = file.info();
+    QTextStream &o = out();
+    o << "Name: " << info.name() << '\n';
+    o << "Description: " << info.description() << '\n';
+    QStringList languages;
+    for (const acs::LocalizedInfo &entry : info.localized)
+        languages << QStringLiteral("0x%1").arg(entry.languageId, 4, 16, QLatin1Char('0'));
+    o << "Languages: " << languages.join(QLatin1Char(' ')) << '\n';
+    o << "GUID: " << guidText(info.guid) << '\n';
+    o << "File size: " << file.fileSize() << " bytes\n";
+    o << "Size: " << info.width << " x " << info.height << " pixels, palette of " << info.palette.size()
+      << " colours, transparent index " << info.transparentIndex << '\n';
+    o << "Flags: 0x" << QString::number(info.flags, 16) << '\n';
+    if (info.voice) {
+        const acs::VoiceInfo &v = *info.voice;
+        o << "Voice: engine " << guidText(v.engineId) << ", mode " << guidText(v.modeId) << ", speed "
+          << (v.hasSpeed() ? QString::number(v.speed) : QStringLiteral("default")) << ", pitch "
+          << (v.hasPitch() ? QString::number(v.pitch) : QStringLiteral("default"));
+        if (v.hasExtraData)
+            o << ", language 0x" << QString::number(v.languageId, 16) << ", gender " << v.gender << ", age "
+              << v.age << ", dialect \"" << v.dialect << "\", style \"" << v.style << '"';
+        o << '\n';
+    } else {
+        o << "Voice: off\n";
+    }
+    if (info.balloon) {
+        const acs::BalloonInfo &b = *info.balloon;
+        o << "Balloon: " << b.lines << " lines of " << b.charactersPerLine << " characters, text "
+          << colorText(b.textColor) << ", background " << colorText(b.backgroundColor) << ", border "
+          << colorText(b.borderColor) << ", font \"" << b.fontName << "\" height " << b.fontHeight << " weight "
+          << b.fontWeight << (b.italic ? " italic" : "") << (info.balloonSizeToText() ? ", size to text" : "")
+          << (info.balloonAutoHide() ? "" : ", no auto-hide") << (info.balloonAutoPace() ? "" : ", no auto-pace")
+          << '\n';
+    } else {
+        o << "Balloon: off\n";
+    }
+    o << "Tray icon: " << (info.trayIcon ? "yes" : "no") << '\n';
+    o << "Animations: " << file.animations().size() << ", images: " << file.imageCount()
+      << ", sounds: " << file.soundCount() << '\n';
+    for (const acs::State &state : info.states)
+        o << "State " << state.name << ": " << state.animations.join(QStringLiteral(", ")) << '\n';
+    return 0;
+}
+
+int check(acs::CharacterFile &file)
+{
+    // Rendering uses the images; keep the cache small so that a large
+    // character is checked in little memory.
+    file.setImageCacheLimit(8 * 1024 * 1024);
+    for (int i = 0; i < file.imageCount(); ++i) {
+        if (auto image = file.image(i); !image)
+            return fail(QStringLiteral("image %1: %2").arg(i).arg(image.errorMessage()));
+        if (auto region = file.region(i); !region)
+            return fail(QStringLiteral("region of image %1: %2").arg(i).arg(region.errorMessage()));
+    }
+    for (int i = 0; i < file.soundCount(); ++i) {
+        auto sound = file.sound(i);
+        if (!sound)
+            return fail(QStringLiteral("sound %1: %2").arg(i).arg(sound.errorMessage()));
+        if (auto wave = acs::parseWave(*sound); !wave)
+            return fail(QStringLiteral("sound %1: %2").arg(i).arg(wave.errorMessage()));
+    }
+    int frames = 0;
+    int overlays = 0;
+    for (const acs::Animation &animation : file.animations()) {
+        for (int f = 0; f < animation.frames.size(); ++f) {
+            if (auto frame = file.renderFrame(animation, f); !frame)
+                return fail(QStringLiteral("animation \"%1\" frame %2: %3").arg(animation.name).arg(f).arg(frame.errorMessage()));
+            ++frames;
+            for (const acs::MouthOverlay &overlay : animation.frames[f].overlays) {
+                if (auto frame = file.renderFrame(animation, f, overlay.shape); !frame)
+                    return fail(QStringLiteral("animation \"%1\" frame %2 mouth %3: %4")
+                                    .arg(animation.name)
+                                    .arg(f)
+                                    .arg(int(overlay.shape))
+                                    .arg(frame.errorMessage()));
+                ++overlays;
+            }
+        }
+    }
+    if (auto icon = file.trayIcon(); !icon)
+        return fail(QStringLiteral("tray icon: %1").arg(icon.errorMessage()));
+    out() << "OK: " << file.info().name() << ": " << file.animations().size() << " animations, " << frames
+          << " frames, " << overlays << " mouth overlays, " << file.imageCount() << " images, " << file.soundCount()
+          << " sounds\n";
+    return 0;
+}
+
+// Keeps file names portable: letters, digits, '-' and '_' only.
+QString safeName(const QString &name)
+{
+    QString result;
+    for (QChar c : name)
+        result += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') ? c : QLatin1Char('_');
+    return result.isEmpty() ? QStringLiteral("_") : result;
+}
+
+int exportAnimation(const acs::CharacterFile &file, const acs::Animation &animation, const QDir &dir, int &written)
+{
+    const QString base = safeName(animation.name);
+    for (int f = 0; f < animation.frames.size(); ++f) {
+        auto frame = file.renderFrame(animation, f);
+        if (!frame)
+            return fail(QStringLiteral("animation \"%1\" frame %2: %3").arg(animation.name).arg(f).arg(frame.errorMessage()));
+        const QString path = dir.filePath(QStringLiteral("%1_%2.png").arg(base).arg(f, 3, 10, QLatin1Char('0')));
+        if (!frame->save(path, "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(path));
+        ++written;
+        for (const acs::MouthOverlay &overlay : animation.frames[f].overlays) {
+            auto mouth = file.renderFrame(animation, f, overlay.shape);
+            if (!mouth)
+                return fail(QStringLiteral("animation \"%1\" frame %2: %3").arg(animation.name).arg(f).arg(mouth.errorMessage()));
+            const QString mouthPath = dir.filePath(QStringLiteral("%1_%2_mouth%3.png")
+                                                       .arg(base)
+                                                       .arg(f, 3, 10, QLatin1Char('0'))
+                                                       .arg(int(overlay.shape)));
+            if (!mouth->save(mouthPath, "PNG"))
+                return fail(QStringLiteral("cannot write %1").arg(mouthPath));
+            ++written;
+        }
+    }
+    return 0;
+}
+
+int exportFrames(acs::CharacterFile &file, const QString &which, const QString &dirPath)
+{
+    QDir dir(dirPath);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("cannot make the folder %1").arg(dirPath));
+    int written = 0;
+    if (which == QLatin1String("--all")) {
+        file.setImageCacheLimit(8 * 1024 * 1024);
+        for (const acs::Animation &animation : file.animations())
+            if (int status = exportAnimation(file, animation, dir, written))
+                return status;
+        auto icon = file.trayIcon();
+        if (!icon)
+            return fail(QStringLiteral("tray icon: %1").arg(icon.errorMessage()));
+        if (!icon->isNull()) {
+            const QString path = dir.filePath(QStringLiteral("tray-icon.png"));
+            if (!icon->save(path, "PNG"))
+                return fail(QStringLiteral("cannot write %1").arg(path));
+            ++written;
+        }
+    } else {
+        const acs::Animation *animation = file.animation(which);
+        if (!animation)
+            return fail(QStringLiteral("the character has no animation \"%1\"").arg(which));
+        if (int status = exportAnimation(file, *animation, dir, written))
+            return status;
+    }
+    out() << "Wrote " << written << " pictures to " << QDir::toNativeSeparators(dir.absolutePath()) << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return usage();
+    const QString &command = args[0];
+    const bool known = (command == QLatin1String("info") && args.size() == 2)
+                       || (command == QLatin1String("check") && args.size() == 2)
+                       || (command == QLatin1String("export") && args.size() == 4);
+    if (!known)
+        return usage();
+
+    auto file = acs::CharacterFile::open(args[1]);
+    if (!file)
+        return fail(QStringLiteral("%1: %2").arg(args[1], file.errorMessage()));
+    int status = 0;
+    if (command == QLatin1String("info"))
+        status = info(*file);
+    else if (command == QLatin1String("check"))
+        status = check(*file);
+    else
+        status = exportFrames(*file, args[2], args[3]);
+    out().flush();
+    return status;
+}

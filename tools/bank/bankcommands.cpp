@@ -1,0 +1,313 @@
+#include "bankcommands.h"
+
+#include "banksource.h"
+
+#include "jet/database.h"
+#include "jet/jet4writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
+
+namespace bank {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+// A password file is read only as far as its first line; anything larger
+// than this cannot be a password file.
+constexpr qint64 MaxPasswordFileSize = 4096;
+
+// The sections a quiz bank must hold.
+const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
+                                   QStringLiteral("FlashC"), QStringLiteral("FlashD")};
+
+const char Usage[] =
+    "Usage:\n"
+    "  parlenta-bank build (--settings INI | --password-file PWFILE) OUTPUT.mdb SOURCE...\n"
+    "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
+    "      named after the file. The database password is the [Bank] Password\n"
+    "      of the settings file INI, or the first line of PWFILE.\n"
+    "  parlenta-bank dump [--settings INI | --password-file PWFILE] FILE [TABLE]\n"
+    "      Lists the user tables of FILE, or writes TABLE as CSV.\n"
+    "  parlenta-bank check [--settings INI | --password-file PWFILE] FILE\n"
+    "      Checks that FILE is a complete quiz bank.\n";
+
+struct Options
+{
+    std::optional<QString> settingsFile;
+    std::optional<QString> passwordFile;
+    QStringList positional;
+};
+
+std::optional<Options> parseOptions(const QStringList &arguments, QTextStream &err)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--settings" || argument == u"--password-file") {
+            if (i + 1 >= arguments.size()) {
+                err << argument << " needs a file name.\n";
+                return std::nullopt;
+            }
+            auto &slot = argument == u"--settings" ? options.settingsFile : options.passwordFile;
+            slot = arguments[++i];
+        } else if (argument.startsWith(u"--")) {
+            err << "Unknown option " << argument << ".\n";
+            return std::nullopt;
+        } else {
+            options.positional.append(argument);
+        }
+    }
+    if (options.settingsFile && options.passwordFile) {
+        err << "Give either --settings or --password-file, not both.\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The database password named by the options: the settings file's [Bank]
+// Password, the first line of a password file, or none.
+jet::Result<QString> password(const Options &options)
+{
+    if (options.settingsFile) {
+        const QString &path = *options.settingsFile;
+        if (!QFileInfo(path).isFile())
+            return jet::Status::failure(QStringLiteral("%1: the settings file does not exist.").arg(path));
+        QSettings settings(path, QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError)
+            return jet::Status::failure(QStringLiteral("%1: the settings file cannot be read.").arg(path));
+        const QVariant value = settings.value(QStringLiteral("Bank/Password"));
+        if (!value.isValid())
+            return jet::Status::failure(
+                QStringLiteral("%1: the settings file has no [Bank] Password.").arg(path));
+        return value.toString();
+    }
+    if (options.passwordFile) {
+        const QString &path = *options.passwordFile;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return jet::Status::failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        if (file.size() > MaxPasswordFileSize)
+            return jet::Status::failure(QStringLiteral("%1: too large for a password file.").arg(path));
+        QByteArray line = file.readAll();
+        const qsizetype end = line.indexOf('\n');
+        if (end >= 0)
+            line.truncate(end);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    return QString();
+}
+
+jet::Result<jet::Database> openDatabase(const Options &options, const QString &path)
+{
+    jet::Result<QString> pwd = password(options);
+    if (!pwd)
+        return pwd.status();
+    jet::Result<jet::Database> database = jet::Database::open(path, *pwd);
+    if (!database)
+        return database.status();
+    return database;
+}
+
+// A value as mdb-export writes it: empty for NULL and empty values, text-like
+// values in double quotes with quotes doubled, everything else as it stands.
+QString csvValue(const QString &value, const jet::Column &column)
+{
+    if (value.isEmpty() || !column.isTextLike())
+        return value;
+    QString quoted = value;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+int dump(const Options &options, QTextStream &out, QTextStream &err)
+{
+    if (options.positional.isEmpty() || options.positional.size() > 2) {
+        err << Usage;
+        return ExitUsage;
+    }
+    jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
+    if (!database) {
+        err << database.description() << '\n';
+        return ExitFailed;
+    }
+    if (options.positional.size() == 1) {
+        for (const QString &name : database->tableNames())
+            out << name << '\n';
+        return ExitOk;
+    }
+    jet::Result<jet::Table> table = database->readTable(options.positional[1]);
+    if (!table) {
+        err << table.description() << '\n';
+        return ExitFailed;
+    }
+    QStringList names;
+    for (const jet::Column &column : table->columns)
+        names.append(column.name);
+    out << names.join(u',') << '\n';
+    for (const QStringList &row : table->rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                out << ',';
+            out << csvValue(row[c], table->columns[c]);
+        }
+        out << '\n';
+    }
+    return ExitOk;
+}
+
+// Every fault of the bank, one a line.
+QStringList bankProblems(const jet::Database &database)
+{
+    QStringList problems;
+    for (const QString &name : SectionTables) {
+        jet::Result<jet::Table> table = database.readTable(name);
+        if (!table) {
+            problems.append(table.description());
+            continue;
+        }
+        const qsizetype id = table->columnIndex(QStringLiteral("ID"));
+        const qsizetype question = table->columnIndex(QStringLiteral("Question"));
+        const qsizetype answer = table->columnIndex(QStringLiteral("Answer"));
+        bool fieldsMissing = false;
+        for (const auto &[index, field] : {std::pair{id, "ID"}, std::pair{question, "Question"},
+                                           std::pair{answer, "Answer"}}) {
+            if (index < 0) {
+                problems.append(QStringLiteral("%1: there is no field \"%2\".").arg(name, QLatin1StringView(field)));
+                fieldsMissing = true;
+            }
+        }
+        if (fieldsMissing)
+            continue;
+        if (table->rows.isEmpty())
+            problems.append(QStringLiteral("%1: the table is empty.").arg(name));
+        for (qsizetype r = 0; r < table->rows.size(); ++r) {
+            const QStringList &row = table->rows[r];
+            bool ok = false;
+            const qlonglong value = row[id].toLongLong(&ok);
+            if (!ok)
+                problems.append(QStringLiteral("%1: record %2: the ID \"%3\" is not a number.")
+                                    .arg(name).arg(r + 1).arg(row[id]));
+            else if (value != r + 1)
+                problems.append(QStringLiteral("%1: record %2: the ID is %3, not %2.")
+                                    .arg(name).arg(r + 1).arg(value));
+            if (row[question].trimmed().isEmpty())
+                problems.append(QStringLiteral("%1: record %2: the question is empty.").arg(name).arg(r + 1));
+        }
+    }
+    return problems;
+}
+
+int check(const Options &options, QTextStream &out, QTextStream &err)
+{
+    if (options.positional.size() != 1) {
+        err << Usage;
+        return ExitUsage;
+    }
+    jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
+    if (!database) {
+        err << database.description() << '\n';
+        return ExitFailed;
+    }
+    const QStringList problems = bankProblems(*database);
+    for (const QString &problem : problems)
+        out << problem << '\n';
+    if (!problems.isEmpty())
+        return ExitFailed;
+    out << "The bank is complete.\n";
+    return ExitOk;
+}
+
+int build(const Options &options, QTextStream &err)
+{
+    if (options.positional.size() < 2) {
+        err << Usage;
+        return ExitUsage;
+    }
+    if (!options.settingsFile && !options.passwordFile) {
+        err << "build needs the bank's password: give --settings or --password-file.\n";
+        return ExitUsage;
+    }
+    const QString output = options.positional[0];
+    const QStringList sources = options.positional.mid(1);
+    if (!output.endsWith(u".mdb", Qt::CaseInsensitive)) {
+        err << output << ": the output must be a .mdb file.\n";
+        return ExitUsage;
+    }
+    // Never write over one of our own inputs.
+    const QFileInfo outputInfo(output);
+    QStringList inputs = sources;
+    inputs.append(options.settingsFile.value_or(options.passwordFile.value_or(QString())));
+    for (const QString &input : std::as_const(inputs)) {
+        const QFileInfo inputInfo(input);
+        if (inputInfo.exists() && outputInfo.exists()
+            && inputInfo.canonicalFilePath() == outputInfo.canonicalFilePath()) {
+            err << output << ": the output is also an input; refusing to overwrite it.\n";
+            return ExitUsage;
+        }
+    }
+
+    jet::Result<QString> pwd = password(options);
+    if (!pwd) {
+        err << pwd.description() << '\n';
+        return ExitFailed;
+    }
+    QList<jet::TableDefinition> tables;
+    for (const QString &source : sources) {
+        jet::Result<jet::TableDefinition> table = readSource(source);
+        if (!table) {
+            err << table.description() << '\n';
+            return ExitFailed;
+        }
+        for (const jet::TableDefinition &other : std::as_const(tables)) {
+            if (other.name.compare(table->name, Qt::CaseInsensitive) == 0) {
+                err << source << ": a second source for the table " << table->name << ".\n";
+                return ExitFailed;
+            }
+        }
+        tables.append(std::move(table).value());
+    }
+    const jet::Status written = jet::writeJet4Database(output, tables, *pwd);
+    if (!written) {
+        err << written.description() << '\n';
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    if (arguments.isEmpty()) {
+        err << Usage;
+        return ExitUsage;
+    }
+    const QString command = arguments.first();
+    const std::optional<Options> options = parseOptions(arguments.mid(1), err);
+    if (!options) {
+        err << Usage;
+        return ExitUsage;
+    }
+    if (command == u"dump")
+        return dump(*options, out, err);
+    if (command == u"check")
+        return check(*options, out, err);
+    if (command == u"build")
+        return build(*options, err);
+    if (command == u"--help" || command == u"help") {
+        out << Usage;
+        return ExitOk;
+    }
+    err << "Unknown command " << command << ".\n" << Usage;
+    return ExitUsage;
+}
+
+} // namespace bank
