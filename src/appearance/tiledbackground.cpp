@@ -39,6 +39,11 @@ TiledBackground::TiledBackground(QWidget *window, forms::PictureBox *tileBox)
     // first: at 4K that clearing would cost as much again as the copies.
     m_window->setAttribute(Qt::WA_OpaquePaintEvent);
     m_window->installEventFilter(this);
+    // A new picture in the box shows at once, wherever the tiles are drawn.
+    connect(m_tileBox, &forms::PictureBox::imageChanged, this, [this] {
+        if (m_window->isVisible())
+            m_window->repaint();
+    });
 }
 
 void TiledBackground::measure()

@@ -3,6 +3,7 @@
 #include "forms/colorvalue.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,28 @@ void setColors(QWidget *control, quint32 foreColor, quint32 backColor)
 {
     setForeColor(control, foreColor);
     setBackColor(control, backColor);
+}
+
+void useStandardColors(QWidget *control)
+{
+    QPalette palette = QApplication::palette();
+    // Setting every role explicitly keeps the parent's colours from showing through.
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colorGroup = QPalette::ColorGroup(group);
+            const auto colorRole = QPalette::ColorRole(role);
+            palette.setColor(colorGroup, colorRole, palette.color(colorGroup, colorRole));
+        }
+    }
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void fitLabelWidth(QWidget *label)
+{
+    const int needed = label->sizeHint().width();
+    if (needed > label->width())
+        label->resize(needed, label->height());
 }
 
 QLineEdit *createLineBox(QWidget *parent, const TextBoxSettings &settings)

@@ -15,6 +15,12 @@ namespace forms {
 void setColors(QWidget *control, quint32 foreColor, quint32 backColor);
 void setForeColor(QWidget *control, quint32 foreColor);
 void setBackColor(QWidget *control, quint32 backColor);
+// Gives a control the application's standard colours, whatever colours its
+// parent has: Qt passes a parent's colours on to its children otherwise.
+void useStandardColors(QWidget *control);
+// Widens a label that its text would overflow: substitute fonts can be wider
+// than the fonts a layout was drawn for.
+void fitLabelWidth(QWidget *label);
 
 struct TextBoxSettings
 {

@@ -52,7 +52,6 @@ const char SearchAddress[] = "https://www.parlenta.example/search";
 const char BooksAddress[] = "https://www.parlenta.example/books";
 const char BankFile[] = "\\Vantreldemo.mdb";
 const char SettingsFile[] = "\\parlenta.ini";
-const char FirstTile[] = "\\tiles\\1.jpg";
 
 // The arrow pointer of the picture buttons has its hot spot at its tip.
 constexpr int ArrowHotSpot = 1;
@@ -172,8 +171,7 @@ void frmFlash::createControls()
     // controls read as they do anywhere else.
     const auto innerFrame = [this](const char *name, forms::TwipRect at) {
         auto *frame = named(new QFrame(Frame1), name);
-        frame->setPalette(QGuiApplication::palette());
-        frame->setAutoFillBackground(true);
+        forms::useStandardColors(frame);
         frame->setFont(sansSerif(8.25, false));
         placeControl(frame, at);
         return frame;
@@ -247,6 +245,8 @@ void frmFlash::createControls()
     forms::nameAccessibly(Picture3, tr("Next"));
     forms::nameAccessibly(Picture5, tr("Exit"));
     forms::nameControlsByCaption(this);
+    for (QLabel *label : {Label1, Label5, Label6, Label7})
+        forms::fitLabelWidth(label);
 
     // Keyboard order: the picture buttons first, then the options.
     const QList<QWidget *> order = {Picture1, Picture2, Picture3, Picture5, Command1, Command6,
@@ -341,8 +341,9 @@ void frmFlash::load()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    appearance::setUpTiledBackground(client, Picture4);
-    openTileOne();
+    QString tileError;
+    if (!appearance::setUpQuizBackground(client, Picture4, &tileError))
+        forms::MsgBox(this, tileError);
     openBank();
 
     m_startupOutcome = character::LoadCharacter(this, characterHolder);
@@ -364,14 +365,7 @@ void frmFlash::load()
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed)
         forms::MsgBox(this, refreshed.description());
-}
-
-void frmFlash::openTileOne()
-{
-    QString error;
-    if (!Picture4->loadPicture(forms::programPath(QString::fromLatin1(FirstTile)), &error))
-        forms::MsgBox(this, error);
-    update();
+    Command1->setFocus();
 }
 
 void frmFlash::openBank()

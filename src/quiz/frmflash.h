@@ -122,7 +122,6 @@ private:
     bool advance(bool wrap);
     void reportNavigationFailure(const QString &description);
     void speak(const QString &text);
-    void openTileOne();
     void openBank();
     QString bankPassword() const;
 

@@ -3,6 +3,8 @@
 #include "acstestcharacter.h"
 
 #include "agent/acswriter.h"
+#include "appearance/frmwallpaper.h"
+#include "appearance/tiledbackground.h"
 #include "character/loadcharacter.h"
 #include "forms/messagebox.h"
 #include "forms/picturebox.h"
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void selectAgentCancelKeepsTheCharacter();
     void selectAgentFailureLeavesNoCharacter();
     void menusOpenPagesAndWindows();
+    void wallpaperRetilesTheQuiz();
     void exitClosesEveryWindow();
     void keyboardAndAccessibility();
 
@@ -128,6 +131,8 @@ void TestFrmFlash::initTestCase()
     QImage tile(120, 120, QImage::Format_RGB32);
     tile.fill(Qt::darkCyan);
     QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/1.jpg")), "JPG"));
+    tile.fill(Qt::red);
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/3.jpg")), "JPG"));
 
     QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
     m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
@@ -156,6 +161,7 @@ void TestFrmFlash::initTestCase()
     registry.registerWindow<frmFlash>();
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
+    registry.registerWindow<frmWallpaper>();
 }
 
 void TestFrmFlash::init()
@@ -530,6 +536,22 @@ void TestFrmFlash::menusOpenPagesAndWindows()
     QVERIFY(about);
     quiz->About_Click();
     QCOMPARE(forms::WindowRegistry::instance().find<FrmAbout>(), about);
+}
+
+void TestFrmFlash::wallpaperRetilesTheQuiz()
+{
+    openQuiz(std::nullopt);
+    QVERIFY(QTest::qWaitForWindowExposed(quiz));
+    const auto tileColour = [this] { return quiz->client->grab().toImage().pixelColor(2, 2); };
+    QVERIFY(qAbs(tileColour().red() - QColor(Qt::darkCyan).red()) < 16);
+    QTest::mouseClick(quiz->Command9, Qt::LeftButton);
+    auto *chooser = forms::WindowRegistry::instance().find<frmWallpaper>();
+    QVERIFY(chooser);
+    QTest::mouseClick(chooser->Picture.at(2), Qt::LeftButton);
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(tileColour().red() > 200);
+    // The cell stays the size the empty box had.
+    QCOMPARE(appearance::tiledBackgroundOf(quiz->client)->cellSize(), QSize(100, 100));
 }
 
 void TestFrmFlash::exitClosesEveryWindow()
