@@ -104,5 +104,6 @@ void frmWallpaper::chooseTile(int n)
         forms::MsgBox(this, error);
         return;
     }
-    quiz->repaint();
+    // The quiz window's background repaints itself at once when its tile
+    // box takes a new picture.
 }
