@@ -1,10 +1,6 @@
 # Runs "parlenta-acs check" on every character file of FOLDER: Agent 2.0 files
 # must pass, Agent 1.5 files (OLE compound documents) must be refused with a
-# message naming that format. Exits with 77 (skipped) when FOLDER is absent.
-if(NOT IS_DIRECTORY "${FOLDER}")
-    message("No character folder at ${FOLDER}; skipping")
-    cmake_language(EXIT 77)
-endif()
+# message naming that format. The test exists only when FOLDER does.
 file(GLOB files "${FOLDER}/*.acs" "${FOLDER}/*.ACS")
 list(LENGTH files count)
 if(count EQUAL 0)
