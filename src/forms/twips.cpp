@@ -45,7 +45,8 @@ void setTwipsPerPixelOverride(double x, double y)
 
 int twipsToPixels(int twips, double twipsPerPixel)
 {
-    return static_cast<int>(std::lround(twips / twipsPerPixel));
+    // Halves round to even, as the tiled backgrounds' cells do.
+    return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
 }
 
 int pixelsToTwips(int pixels, double twipsPerPixel)

@@ -38,6 +38,8 @@ void TestConversions::twipsToPixels_data()
     QTest::newRow("negative place") << -45 << 15.0 << -3;
     QTest::newRow("rounds to nearest") << 5730 << 15.0 << 382;
     QTest::newRow("quiz width at 120 dpi") << 10935 << 12.0 << 911;
+    QTest::newRow("half rounds to even, down") << 30 << 12.0 << 2;
+    QTest::newRow("half rounds to even, up") << 90 << 12.0 << 8;
 }
 
 void TestConversions::twipsToPixels()
