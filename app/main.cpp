@@ -1,6 +1,7 @@
 // Parlenta: a flash-card quiz whose questions an animated character reads aloud.
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
+#include "forms/fonts.h"
 #include "forms/windowregistry.h"
 #include "quiz/frmflash.h"
 #include "shell/frmabout.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlenta"));
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
+    // The windows were laid out for an 8.25-point sans-serif default font.
+    QApplication::setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25}));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-256.png")));
     // The program ends when its last window closes; the character's own
     // windows do not count, so the window registry decides.

@@ -39,6 +39,14 @@ void setColors(QWidget *control, quint32 foreColor, quint32 backColor)
     setBackColor(control, backColor);
 }
 
+void setWindowBackColor(QWidget *window, quint32 backColor)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colorFromValue(backColor));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
 void useStandardColors(QWidget *control)
 {
     QPalette palette = QApplication::palette();

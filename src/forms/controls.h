@@ -15,6 +15,8 @@ namespace forms {
 void setColors(QWidget *control, quint32 foreColor, quint32 backColor);
 void setForeColor(QWidget *control, quint32 foreColor);
 void setBackColor(QWidget *control, quint32 backColor);
+// A window's own background colour, leaving its controls' colours alone.
+void setWindowBackColor(QWidget *window, quint32 backColor);
 // Gives a control the application's standard colours, whatever colours its
 // parent has: Qt passes a parent's colours on to its children otherwise.
 void useStandardColors(QWidget *control);

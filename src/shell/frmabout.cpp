@@ -35,7 +35,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     forms::setClientSize(this, 4905, 5490, true);
-    forms::setBackColor(this, Black);
+    forms::setWindowBackColor(this, Black);
     setMouseTracking(true);
     createControls();
 }
@@ -57,12 +57,12 @@ void FrmAbout::createControls()
     const QString mail = QString::fromLatin1(programinfo::FeedbackAddress);
 
     Label5 = createLabel(QString::fromLatin1(programinfo::Title), 1230, 645);
-    Label2 = createLabel(tr("Questions and answers written by the Vantrel team"), 1290, 1005);
+    Label2 = createLabel(tr("Questions by the Vantrel team"), 1290, 1005);
     Label3 = createLink(tr("Home Page") + QStringLiteral("    ") + home, home,
                         tr("Click here to go to the Vantrel home page"), 1125, 1365, false);
     Label4 = createLink(tr("Email: ") + mail, QStringLiteral("mailto:") + mail,
                         tr("Click here to send your feedback to the author"), 1275, 1785, false);
-    Label1 = createLabel(tr("Speech by espeak-ng; characters read from Agent character files"), 420, 2205);
+    Label1 = createLabel(tr("Speech by espeak-ng, characters by you"), 420, 2205);
     Label7 = createLabel(tr("Download Charatures and Supported Files from these sites:-"), 420, 2880);
     const QString agentDownload = QStringLiteral("http://www.microsoft.com/msagent/downloads/user.aspx");
     Label8 = createLink(agentDownload, agentDownload,
@@ -83,12 +83,20 @@ void FrmAbout::createControls()
     forms::nameControlsByCaption(this);
 }
 
+// Substitute fonts can be wider than the ones the window was laid out for: a
+// label that would run past the right edge moves left so it is read whole.
+void FrmAbout::placeInside(QLabel *label, QPoint at)
+{
+    const int rightmost = qMax(0, width() - label->width());
+    label->move(qMin(at.x(), rightmost), at.y());
+}
+
 QLabel *FrmAbout::createLabel(const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, this);
     forms::setColors(label, White, Black);
-    label->move(forms::pixelRect({left, top, 0, 0}).topLeft());
     label->adjustSize();
+    placeInside(label, forms::pixelRect({left, top, 0, 0}).topLeft());
     return label;
 }
 
@@ -98,6 +106,7 @@ QLabel *FrmAbout::createLink(const QString &text, const QString &address, const 
     QLabel *link = createLabel(text, left, top);
     link->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25, false, false, true}));
     link->adjustSize();
+    placeInside(link, forms::pixelRect({left, top, 0, 0}).topLeft());
     if (centred)
         link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     link->setToolTip(toolTip);

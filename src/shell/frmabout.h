@@ -50,4 +50,5 @@ private:
     QLabel *createLink(const QString &text, const QString &address, const QString &toolTip,
                        int left, int top, bool centred);
     void setLinkColor(QLabel *link, quint32 color);
+    void placeInside(QLabel *label, QPoint at);
 };
