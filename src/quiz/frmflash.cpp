@@ -394,6 +394,9 @@ void frmFlash::chooseSection(const QString &table, const QString &label, const Q
         forms::MsgBox(this, refreshed.description());
         return;
     }
+    if (datPrimaryRS->Recordset().RecordCount() == 0)
+        forms::MsgBox(this, tr("%1 holds no questions: the table \"%2\" of the question bank is empty.")
+                                .arg(label, table));
     Text1->show();
     Text2->hide();
     for (QWidget *control : std::initializer_list<QWidget *>{Text3, Text4, Text5, Combo1, Picture1,

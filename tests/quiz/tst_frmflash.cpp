@@ -77,6 +77,8 @@ private Q_SLOTS:
 
     void creation_data();
     void creation();
+    void bankFailuresAreReported_data();
+    void bankFailuresAreReported();
     void sectionChoice_data();
     void sectionChoice();
     void missingSectionIsReported();
@@ -256,6 +258,48 @@ void TestFrmFlash::creation()
     QVERIFY(quiz->Picture4->hasPicture());
 }
 
+void TestFrmFlash::bankFailuresAreReported_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("bankName");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("wrong password") << QByteArray("[Bank]\nPassword=wrong\n") << "Vantreldemo.mdb"
+                                    << "Not a valid password.";
+    QTest::newRow("no settings file") << QByteArray() << "Vantreldemo.mdb" << "Not a valid password.";
+    QTest::newRow("missing bank") << QByteArray("[Bank]\nPassword=Lumacore-1.8!\n") << "Elsewhere.mdb"
+                                  << "Vantreldemo.mdb";
+}
+
+void TestFrmFlash::bankFailuresAreReported()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, bankName);
+    QFETCH(QString, message);
+
+    const QDir folder(m_folder.path());
+    const QString settingsPath = folder.filePath(QStringLiteral("parlenta.ini"));
+    const QString bankPath = folder.filePath(QStringLiteral("Vantreldemo.mdb"));
+    QFile::rename(settingsPath, settingsPath + QStringLiteral(".kept"));
+    QFile::rename(bankPath, folder.filePath(bankName));
+    if (!settings.isEmpty()) {
+        QFile file(settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    openQuiz(m_characterPath);
+    QFile::remove(settingsPath);
+    QFile::rename(settingsPath + QStringLiteral(".kept"), settingsPath);
+    QFile::rename(folder.filePath(bankName), bankPath);
+
+    // The window opens, says what is wrong, and reads nothing.
+    QVERIFY(quiz);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
+    QCOMPARE(quiz->Text1->toPlainText(), QString());
+    QCOMPARE(spoken(), QStringList{Welcome});
+}
+
 void TestFrmFlash::sectionChoice_data()
 {
     QTest::addColumn<bool>("showAnswers");
@@ -394,7 +438,9 @@ void TestFrmFlash::navigationFailurePath()
     openQuiz(m_characterPath);
     // An empty section: the number box holds no number.
     chooseSection(quiz->Command4);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages.first().contains(QLatin1String("FlashC")));
+    m_messages.clear();
     QCOMPARE(quiz->Text3->text(), QString());
     quiz->Timer1->start();
     m_requests.clear();
