@@ -29,13 +29,12 @@
 namespace {
 
 constexpr char Caption[] = "Internet - https://www.parlenta.example/";
-constexpr quint32 Black = 0x00000000;
 constexpr quint32 LightGrey = 0x00C0C0C0;
-constexpr quint32 ScrollBarColor = forms::SystemColorFlag | forms::ScrollBar;
-constexpr quint32 MenuColor = forms::SystemColorFlag | forms::Menu;
-constexpr quint32 WindowColor = forms::SystemColorFlag | forms::WindowBackground;
-constexpr quint32 InactiveBorderColor = forms::SystemColorFlag | forms::InactiveBorder;
-constexpr quint32 ActiveBorderColor = forms::SystemColorFlag | forms::ActiveBorder;
+constexpr quint32 ScrollBarColor = forms::systemColorValue(forms::ScrollBar);
+constexpr quint32 MenuColor = forms::systemColorValue(forms::Menu);
+constexpr quint32 WindowColor = forms::systemColorValue(forms::WindowBackground);
+constexpr quint32 InactiveBorderColor = forms::systemColorValue(forms::InactiveBorder);
+constexpr quint32 ActiveBorderColor = forms::systemColorValue(forms::ActiveBorder);
 constexpr int TwipsPerUnitX = 120;
 constexpr int TwipsPerUnitY = 240;
 constexpr int ScrollMaximum = 43;
@@ -153,7 +152,7 @@ void frmCFonts::createControls()
         Option1[i] = new QRadioButton(tr(optionCaptions[i]), this);
         Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
         Option1[i]->setFont(optionFont);
-        forms::setColors(Option1[i], Black, MenuColor);
+        forms::setColors(Option1[i], forms::colors::Black, MenuColor);
         placeControl(Option1[i], optionPlaces[i]);
     }
     Option1[0]->setChecked(true);
@@ -261,7 +260,7 @@ void frmCFonts::load()
     BackColorValue = CFonts::ColorTable.shownColor(NavajoWhiteIndex).value_or(0x00ADDEFF);
     forms::setBackColor(Text5, BackColorValue);
     ForeColorIndex = BlackIndex;
-    forms::setForeColor(Text5, CFonts::ColorTable.shownColor(BlackIndex).value_or(Black));
+    forms::setForeColor(Text5, CFonts::ColorTable.shownColor(BlackIndex).value_or(forms::colors::Black));
 
     appearance::centreOnOwner(this);
 }

@@ -37,6 +37,21 @@ enum SystemColor : quint32 {
     InfoBackground = 24,
 };
 
+// A system colour's value: 0x80000000 plus its number.
+constexpr quint32 systemColorValue(SystemColor color)
+{
+    return SystemColorFlag | quint32(color);
+}
+
+// Plain colours the windows use, as colour values.
+namespace colors {
+constexpr quint32 Black = 0x00000000;
+constexpr quint32 White = 0x00FFFFFF;
+constexpr quint32 Red = 0x000000FF;
+constexpr quint32 Green = 0x0000FF00;
+constexpr quint32 Yellow = 0x0000FFFF;
+} // namespace colors
+
 // The colour a value stands for; system colours come from the application's
 // current palette.
 QColor colorFromValue(quint32 value);

@@ -31,13 +31,10 @@
 
 namespace {
 
-constexpr quint32 White = 0x00FFFFFF;
-constexpr quint32 Black = 0x00000000;
-constexpr quint32 Red = 0x000000FF;
-constexpr quint32 WindowBackground = forms::SystemColorFlag | forms::WindowBackground;
-constexpr quint32 WindowFrame = forms::SystemColorFlag | forms::WindowFrame;
-constexpr quint32 InactiveBorder = forms::SystemColorFlag | forms::InactiveBorder;
-constexpr quint32 ApplicationWorkspace = forms::SystemColorFlag | forms::ApplicationWorkspace;
+constexpr quint32 WindowBackground = forms::systemColorValue(forms::WindowBackground);
+constexpr quint32 WindowFrame = forms::systemColorValue(forms::WindowFrame);
+constexpr quint32 InactiveBorder = forms::systemColorValue(forms::InactiveBorder);
+constexpr quint32 ApplicationWorkspace = forms::systemColorValue(forms::ApplicationWorkspace);
 
 constexpr int QuestionsPerSection = 40;
 constexpr int LastQuestion = 40;
@@ -107,7 +104,7 @@ void frmFlash::createControls()
 
     Text6 = named(forms::createLineBox(client, {.border = false, .centred = true}), "Text6");
     Text6->setText(QStringLiteral("Parlenta 1.0 Demo"));
-    forms::setColors(Text6, White, Black);
+    forms::setColors(Text6, forms::colors::White, forms::colors::Black);
     Text6->setFont(sansSerif(13.5, true));
     placeControl(Text6, {1935, 360, 5790, 570});
 
@@ -120,16 +117,16 @@ void frmFlash::createControls()
         placeControl(box, at);
         return box;
     };
-    Text5 = labelBox("Text5", White, {270, 1380, 1320, 420});
+    Text5 = labelBox("Text5", forms::colors::White, {270, 1380, 1320, 420});
     Text5->hide();
-    Text4 = labelBox("Text4", White, {3330, 1380, 1485, 420});
+    Text4 = labelBox("Text4", forms::colors::White, {3330, 1380, 1485, 420});
     Text4->setText(tr("Question:"));
     Text4->hide();
-    Text3 = labelBox("Text3", Red, {4800, 1380, 525, 420});
+    Text3 = labelBox("Text3", forms::colors::Red, {4800, 1380, 525, 420});
 
     const auto textArea = [this](const char *name, forms::TwipRect at) {
         QPlainTextEdit *box = named(forms::createMultiLineBox(client, {.locked = true}), name);
-        forms::setBackColor(box, White);
+        forms::setBackColor(box, forms::colors::White);
         box->setFont(forms::makeFont({QStringLiteral("Arial"), 14.25}));
         box->viewport()->setCursor(Qt::ArrowCursor);
         placeControl(box, at);

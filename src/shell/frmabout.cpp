@@ -3,6 +3,7 @@
 #include "programinfo.h"
 
 #include "appearance/tiledbackground.h"
+#include "forms/colorvalue.h"
 #include "forms/controls.h"
 #include "forms/fonts.h"
 #include "forms/picturebox.h"
@@ -18,9 +19,6 @@
 #include <QScreen>
 
 namespace {
-constexpr quint32 White = 0x00FFFFFF;
-constexpr quint32 Black = 0x00000000;
-constexpr quint32 Yellow = 0x0000FFFF;
 constexpr char AddressProperty[] = "linkAddress";
 // The lightning bolt's tip is the pointer's hot spot.
 constexpr int BoltHotSpotX = 7;
@@ -35,7 +33,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     forms::setClientSize(this, 4905, 5490, true);
-    forms::setWindowBackColor(this, Black);
+    forms::setWindowBackColor(this, forms::colors::Black);
     setMouseTracking(true);
     createControls();
 }
@@ -94,7 +92,7 @@ void FrmAbout::placeInside(QLabel *label, QPoint at)
 QLabel *FrmAbout::createLabel(const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, this);
-    forms::setColors(label, White, Black);
+    forms::setColors(label, forms::colors::White, forms::colors::Black);
     label->adjustSize();
     placeInside(label, forms::pixelRect({left, top, 0, 0}).topLeft());
     return label;
@@ -147,7 +145,7 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
     if (link && links().contains(link)) {
         switch (event->type()) {
         case QEvent::MouseMove:
-            setLinkColor(link, Yellow);
+            setLinkColor(link, forms::colors::Yellow);
             return true;
         case QEvent::MouseButtonRelease: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -176,7 +174,7 @@ void FrmAbout::mouseMoveEvent(QMouseEvent *event)
     // turns the links white again.
     if (!childAt(event->position().toPoint())) {
         for (QLabel *link : links())
-            setLinkColor(link, White);
+            setLinkColor(link, forms::colors::White);
     }
     forms::Form::mouseMoveEvent(event);
 }

@@ -18,10 +18,7 @@
 #include <QScreen>
 
 namespace {
-constexpr quint32 White = 0x00FFFFFF;
-constexpr quint32 Black = 0x00000000;
-constexpr quint32 Green = 0x0000FF00;
-constexpr quint32 MenuTextColor = forms::SystemColorFlag | forms::MenuText;
+constexpr quint32 MenuTextColor = forms::systemColorValue(forms::MenuText);
 } // namespace
 
 frmIntro::frmIntro(QWidget *parent)
@@ -48,7 +45,7 @@ void frmIntro::createControls()
 
     Text6 = forms::createLineBox(this, {.border = false, .centred = true});
     Text6->setText(QString::fromLatin1(programinfo::Title));
-    forms::setColors(Text6, White, Black);
+    forms::setColors(Text6, forms::colors::White, forms::colors::Black);
     Text6->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 13.5, true}));
     placeControl(Text6, {255, 60, 5160, 570});
 
@@ -66,7 +63,7 @@ void frmIntro::createControls()
 
     Text2 = forms::createLineBox(this, {.centred = true});
     Text2->setText(tr("Do you agree to the above terms?"));
-    forms::setColors(Text2, Green, MenuTextColor);
+    forms::setColors(Text2, forms::colors::Green, MenuTextColor);
     Text2->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 9.75, true}));
     placeControl(Text2, {945, 5310, 3705, 375});
 
