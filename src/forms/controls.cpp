@@ -12,13 +12,23 @@
 
 namespace forms {
 
+namespace {
+// Multi-line text boxes colour only their text area; their scroll bars keep
+// the usual look.
+bool hasScrollBars(const QWidget *control)
+{
+    return qobject_cast<const QPlainTextEdit *>(control) != nullptr;
+}
+} // namespace
+
 void setForeColor(QWidget *control, quint32 foreColor)
 {
     QPalette palette = control->palette();
     const QColor color = colorFromValue(foreColor);
-    palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::WindowText, color);
+    if (!hasScrollBars(control))
+        palette.setColor(QPalette::ButtonText, color);
     control->setPalette(palette);
 }
 
@@ -26,11 +36,13 @@ void setBackColor(QWidget *control, quint32 backColor)
 {
     QPalette palette = control->palette();
     const QColor color = colorFromValue(backColor);
-    palette.setColor(QPalette::Window, color);
     palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Button, color);
+    if (!hasScrollBars(control)) {
+        palette.setColor(QPalette::Window, color);
+        palette.setColor(QPalette::Button, color);
+        control->setAutoFillBackground(true);
+    }
     control->setPalette(palette);
-    control->setAutoFillBackground(true);
 }
 
 void setColors(QWidget *control, quint32 foreColor, quint32 backColor)
