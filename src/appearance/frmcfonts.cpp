@@ -7,19 +7,17 @@
 #include "forms/controls.h"
 #include "forms/fonts.h"
 #include "forms/picturebox.h"
+#include "forms/programinfo.h"
 #include "forms/twips.h"
 #include "forms/windowregistry.h"
 
 #include <QFontDatabase>
-#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QCoreApplication>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -28,7 +26,6 @@
 
 namespace {
 
-constexpr char Caption[] = "Internet - https://www.parlenta.example/";
 constexpr quint32 LightGrey = 0x00C0C0C0;
 constexpr quint32 ScrollBarColor = forms::systemColorValue(forms::ScrollBar);
 constexpr quint32 MenuColor = forms::systemColorValue(forms::Menu);
@@ -84,34 +81,18 @@ void toggleItalic(QWidget *box)
     box->setFont(font);
 }
 
-// A picture box rebuilds its retained image on a resize event, and a box
-// that has not been shown yet gets that event only when it first shows,
-// which would wipe what was drawn into it before. Deliver it now, as the
-// first show would.
-void settleSize(QWidget *box)
-{
-    if (!box->testAttribute(Qt::WA_PendingResizeEvent))
-        return;
-    QResizeEvent resized(box->size(), QSize());
-    QCoreApplication::sendEvent(box, &resized);
-    box->setAttribute(Qt::WA_PendingResizeEvent, false);
-}
 
 } // namespace
 
 frmCFonts::frmCFonts(QWidget *parent)
     : forms::Form(parent)
 {
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-32.png")));
-    // Fixed single border with a close box only.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::FixedSingle);
     // The window is about 8415 x 6840 twips outside; its client area is made
     // tall enough that "Exit" (bottom edge at 6630) shows whole under any
     // title bar.
     forms::setClientSize(this, 8325, 6720, true);
-    appearance::setWindowBackColor(this, InactiveBorderColor);
+    forms::setWindowBackColor(this, InactiveBorderColor);
     createControls();
     createConnections();
 }
@@ -162,7 +143,6 @@ void frmCFonts::createControls()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setBackColor(forms::colorFromValue(LightGrey));
     placeControl(Picture1, {270, 690, 3615, 5385});
-    settleSize(Picture1);
     {
         QPainter border(&Picture1->image());
         border.setPen(Qt::black);
@@ -248,7 +228,6 @@ void frmCFonts::load()
     appearance::setUpTiledBackground(this, Picture4);
     Picture2->resize(Picture2->width(),
                      forms::twipsToPixels(CanvasRows * TwipsPerUnitY, forms::TwipsPerPixelY()));
-    settleSize(Picture2);
     BoldFlag = false;
     CFonts::FillColorTable();
     DrawPalette();

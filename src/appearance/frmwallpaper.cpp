@@ -9,7 +9,6 @@
 #include "forms/windowregistry.h"
 
 #include <QFrame>
-#include <QIcon>
 #include <QPushButton>
 
 namespace {
@@ -27,13 +26,9 @@ constexpr quint32 WindowColor = forms::SystemColorFlag | forms::WindowBackground
 frmWallpaper::frmWallpaper(QWidget *parent)
     : forms::Form(parent)
 {
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-32.png")));
-    // Fixed single border, no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    setUpWindow(QString::fromLatin1(Caption), Border::FixedSingle);
     forms::setClientSize(this, 7875, 4815, true);
-    appearance::setWindowBackColor(this, MenuTextColor);
+    forms::setWindowBackColor(this, MenuTextColor);
     createControls();
 }
 

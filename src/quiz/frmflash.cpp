@@ -6,6 +6,7 @@
 #include "forms/controls.h"
 #include "forms/messagebox.h"
 #include "forms/picturebox.h"
+#include "forms/programinfo.h"
 #include "forms/programfolder.h"
 #include "forms/shellopen.h"
 #include "forms/twips.h"
@@ -15,8 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,7 +42,6 @@ const char WelcomeText[] = "Welcome to the Parlenta for Lumacore 1.8 Vantrel Cer
                            "Please select a Section to start.";
 const char CompletionText[] = "Well done, you have completed quiz in this section, I will now start "
                               "back at question 1";
-const char Caption[] = "Internet - https://www.parlenta.example/";
 const char SearchAddress[] = "https://www.parlenta.example/search";
 const char BooksAddress[] = "https://www.parlenta.example/books";
 const char BankFile[] = "\\Vantreldemo.mdb";
@@ -69,11 +66,7 @@ template <class W> W *named(W *control, const char *name)
 frmFlash::frmFlash(QWidget *parent)
     : forms::Form(parent)
 {
-    setWindowTitle(QString::fromLatin1(Caption));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-32.png")));
-    // Sizable border with a minimize button and no maximize button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::Sizable);
     createControls();
     createMenus();
     createConnections();
@@ -335,8 +328,7 @@ bool frmFlash::eventFilter(QObject *watched, QEvent *event)
 void frmFlash::load()
 {
     // Centred on the screen before the character is placed beside it.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOn(nullptr);
 
     QString tileError;
     if (!appearance::setUpQuizBackground(client, Picture4, &tileError))

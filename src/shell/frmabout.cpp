@@ -1,6 +1,6 @@
 #include "frmabout.h"
 
-#include "programinfo.h"
+#include "forms/programinfo.h"
 
 #include "appearance/tiledbackground.h"
 #include "forms/colorvalue.h"
@@ -12,11 +12,9 @@
 #include "forms/windowregistry.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 constexpr char AddressProperty[] = "linkAddress";
@@ -28,10 +26,7 @@ constexpr int BoltHotSpotY = 30;
 FrmAbout::FrmAbout(QWidget *parent)
     : forms::Form(parent)
 {
-    setWindowTitle(QString::fromLatin1(programinfo::WindowCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-32.png")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::FixedSingle);
     forms::setClientSize(this, 4905, 5490, true);
     forms::setWindowBackColor(this, forms::colors::Black);
     setMouseTracking(true);
@@ -131,12 +126,7 @@ void FrmAbout::load()
 {
     appearance::setUpTiledBackground(this, Picture2);
     // Centred on the window that opened it.
-    const QWidget *owner = QApplication::activeWindow();
-    QRect area = owner ? owner->frameGeometry() : QRect();
-    if (area.isEmpty() && QApplication::primaryScreen())
-        area = QApplication::primaryScreen()->availableGeometry();
-    if (!area.isEmpty())
-        move(area.center() - rect().center());
+    centreOn(QApplication::activeWindow());
 }
 
 bool FrmAbout::eventFilter(QObject *watched, QEvent *event)

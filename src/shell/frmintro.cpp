@@ -1,6 +1,6 @@
 #include "frmintro.h"
 
-#include "programinfo.h"
+#include "forms/programinfo.h"
 #include "terms.h"
 
 #include "appearance/tiledbackground.h"
@@ -10,12 +10,9 @@
 #include "forms/twips.h"
 #include "forms/windowregistry.h"
 
-#include <QGuiApplication>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 constexpr quint32 MenuTextColor = forms::systemColorValue(forms::MenuText);
@@ -24,11 +21,7 @@ constexpr quint32 MenuTextColor = forms::systemColorValue(forms::MenuText);
 frmIntro::frmIntro(QWidget *parent)
     : forms::Form(parent)
 {
-    setWindowTitle(QString::fromLatin1(programinfo::WindowCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-32.png")));
-    // Fixed single border with a close box only.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::FixedSingle);
     forms::setClientSize(this, 5730, 6180, true);
     createControls();
     createConnections();
@@ -97,11 +90,7 @@ void frmIntro::createConnections()
 void frmIntro::load()
 {
     appearance::setUpTiledBackground(this, Picture2);
-    // Centred on the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - rect().center());
-    }
+    centreOn(nullptr);
 }
 
 void frmIntro::Command1_Click()
