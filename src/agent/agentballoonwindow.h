@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/acstypes.h"
+#include "acs/acstypes.h"
 
 #include <QFont>
 #include <QList>

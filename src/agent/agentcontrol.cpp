@@ -1,12 +1,12 @@
 #include "agent/agentcontrol.h"
 
-#include "agent/acsfile.h"
+#include "acs/acsfile.h"
 #include "agent/agentanimator.h"
 #include "agent/agentballoonwindow.h"
 #include "agent/agentcharacterwindow.h"
 #include "agent/agentsound.h"
-#include "agent/speechoutput.h"
-#include "agent/speechplayer.h"
+#include "speech/speechoutput.h"
+#include "speech/speechplayer.h"
 
 #include <QApplication>
 #include <QBasicTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/acsfile.h"
+#include "acs/acsfile.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 // The character control: request order, the speech it makes, its windows.
 
-#include "agent/acswriter.h"
+#include "acs/acswriter.h"
 #include "agent/agentcontrol.h"
-#include "agent/speechoutput.h"
+#include "speech/speechoutput.h"
 
 #include <QApplication>
 #include <QMouseEvent>

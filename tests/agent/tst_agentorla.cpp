@@ -1,6 +1,6 @@
 // The program's own character, as the build writes it.
 
-#include "agent/acsfile.h"
+#include "acs/acsfile.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // real character written by our own character writer.
 #include "acstestcharacter.h"
 
-#include "agent/acswriter.h"
+#include "acs/acswriter.h"
 #include "appearance/frmwallpaper.h"
 #include "appearance/tiledbackground.h"
 #include "character/loadcharacter.h"

@@ -1,7 +1,7 @@
 // parlenta-acs: shows what an Agent character file holds, checks that every
 // part of it decodes, and exports animation frames as PNG pictures.
 
-#include "agent/acsfile.h"
+#include "acs/acsfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

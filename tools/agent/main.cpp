@@ -3,12 +3,12 @@
 // parlenta-agent FILE --say TEXT --wav OUT renders the speech to a WAV file and
 //                                          prints when each word is heard
 
-#include "agent/acsfile.h"
+#include "acs/acsfile.h"
 #include "agent/agentcontrol.h"
-#include "agent/mouthshapes.h"
-#include "agent/speechsynthesizer.h"
-#include "agent/speechtimeline.h"
-#include "agent/speechwav.h"
+#include "speech/mouthshapes.h"
+#include "speech/speechsynthesizer.h"
+#include "speech/speechtimeline.h"
+#include "speech/speechwav.h"
 
 #include <QApplication>
 #include <QCheckBox>

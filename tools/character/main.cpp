@@ -6,9 +6,9 @@
 
 #include "owlpainter.h"
 
-#include "agent/acsfile.h"
-#include "agent/acsrender.h"
-#include "agent/acswriter.h"
+#include "acs/acsfile.h"
+#include "acs/acsrender.h"
+#include "acs/acswriter.h"
 
 #include <QGuiApplication>
 #include <QHash>

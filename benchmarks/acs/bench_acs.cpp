@@ -1,0 +1,153 @@
+// Speed and memory of the character file library on real characters:
+// - opening the largest file (what "parlenta-acs info" does): target < 20 ms;
+// - decoding every image of a 2 MB character to 32-bit pictures: target < 60 ms;
+// - the memory this takes, as counters (file bytes, decoded bytes, peak RSS).
+// The files come from PARLENTA_SHARED_DIR/agent-characters.
+
+#include "acs/acsfile.h"
+#include "acs/acswriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+namespace {
+
+QString sharedFolder()
+{
+    const QString fromEnvironment = qEnvironmentVariable("PARLENTA_SHARED_DIR");
+    return (fromEnvironment.isEmpty() ? QStringLiteral(PARLENTA_SHARED_DIR) : fromEnvironment)
+           + QStringLiteral("/agent-characters");
+}
+
+// Agent 2.0 character files of the shared folder, largest first.
+QFileInfoList characterFiles()
+{
+    QFileInfoList result;
+    const QFileInfoList all = QDir(sharedFolder()).entryInfoList({QStringLiteral("*.acs")}, QDir::Files, QDir::Size);
+    for (const QFileInfo &info : all) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray::fromHex("C3ABCDAB"))
+            result.append(info);
+    }
+    return result;
+}
+
+// The file nearest to 'bytes' in size.
+QString fileNear(qint64 bytes)
+{
+    QString best;
+    qint64 bestDistance = -1;
+    for (const QFileInfo &info : characterFiles()) {
+        const qint64 distance = qAbs(info.size() - bytes);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = info.filePath();
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+double peakRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void BM_OpenLargestFile(benchmark::State &state)
+{
+    const QFileInfoList files = characterFiles();
+    if (files.isEmpty())
+        return state.SkipWithError("no character files in the shared folder");
+    const QString path = files.first().filePath();
+    for (auto _ : state) {
+        auto file = acs::CharacterFile::open(path);
+        if (!file)
+            return state.SkipWithError(qPrintable(file.errorMessage()));
+        benchmark::DoNotOptimize(file->animations().size());
+    }
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.counters["file_MB"] = files.first().size() / 1e6;
+}
+
+void BM_DecodeAllImagesTo32Bit(benchmark::State &state)
+{
+    const QString path = fileNear(2'000'000);
+    if (path.isEmpty())
+        return state.SkipWithError("no character files in the shared folder");
+    auto file = acs::CharacterFile::open(path);
+    if (!file)
+        return state.SkipWithError(qPrintable(file.errorMessage()));
+    const acs::CharacterInfo &info = file->info();
+    qint64 decodedBytes = 0;
+    for (auto _ : state) {
+        file->clearImageCache();
+        decodedBytes = 0;
+        for (int i = 0; i < file->imageCount(); ++i) {
+            auto image = file->image(i);
+            if (!image)
+                return state.SkipWithError(qPrintable(image.errorMessage()));
+            const QImage picture = (*image)->toArgb32(info.palette, info.transparentIndex);
+            decodedBytes += picture.sizeInBytes();
+            benchmark::DoNotOptimize(picture.constBits());
+        }
+    }
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.counters["images"] = file->imageCount();
+    state.counters["file_MB"] = file->fileSize() / 1e6;
+    state.counters["argb_MB"] = decodedBytes / 1e6;
+    state.counters["cached_index_MB"] = file->imageCacheBytes() / 1e6;
+    state.counters["peak_rss_MB"] = peakRssMegabytes();
+}
+
+void BM_RenderEveryFrame(benchmark::State &state)
+{
+    const QString path = fileNear(2'000'000);
+    if (path.isEmpty())
+        return state.SkipWithError("no character files in the shared folder");
+    auto file = acs::CharacterFile::open(path);
+    if (!file)
+        return state.SkipWithError(qPrintable(file.errorMessage()));
+    int frames = 0;
+    for (auto _ : state) {
+        frames = 0;
+        for (const acs::Animation &animation : file->animations())
+            for (int f = 0; f < animation.frames.size(); ++f, ++frames)
+                benchmark::DoNotOptimize(file->renderFrame(animation, f).hasValue());
+    }
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.counters["frames"] = frames;
+}
+
+void BM_WriteCharacter(benchmark::State &state)
+{
+    const QString path = fileNear(2'000'000);
+    if (path.isEmpty())
+        return state.SkipWithError("no character files in the shared folder");
+    auto file = acs::CharacterFile::open(path);
+    if (!file)
+        return state.SkipWithError(qPrintable(file.errorMessage()));
+    const auto data = file->toData();
+    qint64 written = 0;
+    for (auto _ : state) {
+        auto bytes = acs::writeCharacter(*data);
+        written = bytes ? bytes->size() : 0;
+    }
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.counters["original_MB"] = file->fileSize() / 1e6;
+    state.counters["written_MB"] = written / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenLargestFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAllImagesTo32Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEveryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteCharacter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

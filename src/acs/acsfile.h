@@ -1,0 +1,79 @@
+#pragma once
+
+#include "acs/acserror.h"
+#include "acs/acstypes.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRegion>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace acs {
+
+// An Agent 2.0 character file (.acs). Opening reads the header, the character
+// info and every animation; images are decoded on first use and kept in a cache
+// bounded by imageCacheLimit() (images still referenced elsewhere stay alive).
+// Copies share the file and the cache. All methods are safe to call from
+// several threads.
+class CharacterFile
+{
+public:
+    static ErrorOr<CharacterFile> open(const QString &path);
+    static ErrorOr<CharacterFile> fromData(QByteArray data);
+
+    qsizetype fileSize() const;
+    const CharacterInfo &info() const;
+
+    const QList<Animation> &animations() const;
+    // Case-insensitive; -1 or nullptr when there is none.
+    int animationIndex(const QString &name) const;
+    const Animation *animation(const QString &name) const;
+
+    int imageCount() const;
+    // False for an empty slot of the image list, which draws nothing.
+    bool hasImage(int index) const;
+    // The decoded image; an empty Image for an empty slot.
+    ErrorOr<std::shared_ptr<const Image>> image(int index) const;
+    ErrorOr<Region> region(int index) const;
+    uint32_t imageChecksum(int index) const;
+
+    int soundCount() const;
+    // The RIFF WAVE file of a sound, trimmed to its RIFF chunk.
+    ErrorOr<QByteArray> sound(int index) const;
+    uint32_t soundChecksum(int index) const;
+
+    // The frame composited from its images into a width() x height() ARGB32
+    // picture, transparent where nothing or the transparent index is drawn,
+    // with the overlay for 'mouth' when the frame has one.
+    ErrorOr<QImage> renderFrame(const Animation &animation, int frameIndex,
+                                std::optional<MouthShape> mouth = std::nullopt) const;
+    ErrorOr<QImage> renderFrame(int animationIndex, int frameIndex,
+                                std::optional<MouthShape> mouth = std::nullopt) const;
+    // The frame's visible shape in character coordinates: the union of its
+    // images' regions, clipped to the frame; for window masks and hit tests.
+    ErrorOr<QRegion> frameRegion(const Animation &animation, int frameIndex,
+                                 std::optional<MouthShape> mouth = std::nullopt) const;
+    // A null QImage when the character has no tray icon.
+    ErrorOr<QImage> trayIcon() const;
+
+    // Everything decoded, ready to change and write back.
+    ErrorOr<CharacterData> toData() const;
+
+    void setImageCacheLimit(qsizetype bytes);
+    qsizetype imageCacheLimit() const;
+    qsizetype imageCacheBytes() const;
+    void clearImageCache();
+
+private:
+    struct Private;
+    explicit CharacterFile(std::shared_ptr<Private> d);
+    std::shared_ptr<Private> d;
+};
+
+// Checks a RIFF WAVE file and reads its format; fails on anything else.
+ErrorOr<WaveInfo> parseWave(QByteArrayView wave);
+
+} // namespace acs

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "speech/speechtimeline.h"
+#include "speech/speechvoice.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace speech {
+
+// Turns texts into speech off the user-interface thread. All synthesizers of
+// the program share one worker thread, which alone touches the synthesizer
+// library (its state is global); requests run there one after another in the
+// order they were made. A text is spoken as plain text: markup, phoneme
+// brackets and control characters in it are never obeyed, only read out or
+// passed over.
+class SpeechSynthesizer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SpeechSynthesizer(QObject *parent = nullptr);
+    ~SpeechSynthesizer() override; // drops this synthesizer's unfinished requests
+
+    // Queues the text and returns at once with the request's number. Its audio
+    // arrives in pieces as it is made (chunkReady, the first one long before the
+    // rest is done), then synthesisFinished, on this object's thread.
+    quint64 synthesize(const QString &text, const SpeechVoice &voice);
+
+    // Drops a request: no further signal about it arrives.
+    void cancel(quint64 request);
+
+    // Lets the request's synthesis run until it has made this many samples in
+    // all. Without it a request stops 30 seconds of speech ahead and waits (and
+    // the requests behind it with it), so a text of any length takes bounded
+    // memory; a player moves the limit on as it plays.
+    void allowSamples(quint64 request, qint64 samples);
+
+    // Speaks the whole text and returns it; blocks the calling thread meanwhile.
+    // For rendering to a file, where nothing plays.
+    static SpeechUtterance synthesizeNow(const QString &text, const SpeechVoice &voice);
+
+    // Why the synthesizer cannot speak (its data missing, say), or empty when it
+    // can. Without it every text becomes a silent utterance with no events.
+    static QString engineError();
+
+Q_SIGNALS:
+    void chunkReady(quint64 request, const speech::SpeechChunk &chunk);
+    void synthesisFinished(quint64 request, const QString &voiceName);
+
+private:
+    QSet<quint64> m_requests;
+};
+
+} // namespace speech

@@ -1,0 +1,79 @@
+#include "acs/acsfile.h"
+#include "acs/acswriter.h"
+
+#include <QDir>
+#include <QTest>
+
+// Real character files made by others: every Agent 2.0 file decodes completely
+// and survives a round trip through our writer; Agent 1.5 files are refused
+// with a message that names the format.
+
+class TestAcsSharedFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void realFiles_data();
+    void realFiles();
+};
+
+void TestAcsSharedFiles::realFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString shared = qEnvironmentVariable("PARLENTA_SHARED_DIR");
+    const QDir folder(shared + QStringLiteral("/agent-characters"));
+    if (shared.isEmpty() || !folder.exists())
+        QSKIP("The shared character folder is not available");
+    const QStringList names = folder.entryList({QStringLiteral("*.acs"), QStringLiteral("*.ACS")}, QDir::Files);
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << folder.filePath(name);
+}
+
+void TestAcsSharedFiles::realFiles()
+{
+    QFETCH(QString, path);
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const bool olderFormat = raw.read(4) == QByteArray::fromHex("D0CF11E0");
+    raw.close();
+
+    const auto file = acs::CharacterFile::open(path);
+    if (olderFormat) {
+        QVERIFY(file.isError());
+        QVERIFY2(file.errorMessage().contains(QLatin1String("Agent 1.5")), qPrintable(file.errorMessage()));
+        return;
+    }
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    QVERIFY(!file->info().name().isEmpty());
+    QVERIFY(file->info().localizedInfo(0x0409) != nullptr);
+
+    const auto data = file->toData();
+    QVERIFY2(data.hasValue(), qPrintable(data.errorMessage()));
+    const auto bytes = acs::writeCharacter(*data);
+    QVERIFY2(bytes.hasValue(), qPrintable(bytes.errorMessage()));
+    const auto copy = acs::CharacterFile::fromData(*bytes);
+    QVERIFY2(copy.hasValue(), qPrintable(copy.errorMessage()));
+
+    QCOMPARE(copy->info(), file->info());
+    QCOMPARE(copy->animations(), file->animations());
+    QCOMPARE(copy->imageCount(), file->imageCount());
+    for (int i = 0; i < file->imageCount(); ++i) {
+        QCOMPARE(copy->hasImage(i), file->hasImage(i));
+        QCOMPARE(**copy->image(i), **file->image(i));
+        QCOMPARE(*copy->region(i), *file->region(i));
+        QCOMPARE(copy->imageChecksum(i), file->imageChecksum(i));
+    }
+    QCOMPARE(copy->soundCount(), file->soundCount());
+    for (int i = 0; i < file->soundCount(); ++i)
+        QCOMPARE(*copy->sound(i), *file->sound(i));
+    for (const acs::Animation &animation : file->animations())
+        for (int f = 0; f < animation.frames.size(); ++f) {
+            const auto original = file->renderFrame(animation, f, acs::MouthShape::Wide2);
+            QVERIFY2(original.hasValue(), qPrintable(original.errorMessage()));
+            QCOMPARE(*copy->renderFrame(animation, f, acs::MouthShape::Wide2), *original);
+        }
+}
+
+QTEST_MAIN(TestAcsSharedFiles)
+#include "tst_acssharedfiles.moc"

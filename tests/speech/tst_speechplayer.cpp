@@ -1,0 +1,366 @@
+#include "speech/speechoutput.h"
+#include "speech/speechplayer.h"
+#include "speech/speechsynthesizer.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace speech;
+
+namespace {
+
+// A player whose output the test holds: the capture keeps what would be heard.
+struct CapturedPlayer
+{
+    CaptureSpeechOutput *output;
+    std::unique_ptr<SpeechPlayer> player;
+
+    CapturedPlayer()
+    {
+        auto capture = std::make_unique<CaptureSpeechOutput>();
+        output = capture.get();
+        player = std::make_unique<SpeechPlayer>(std::move(capture));
+    }
+};
+
+QVector<SpeechEvent> wordsOf(const QVector<SpeechEvent> &events)
+{
+    QVector<SpeechEvent> words;
+    for (const SpeechEvent &event : events) {
+        if (event.kind == SpeechEvent::Kind::Word)
+            words.append(event);
+    }
+    return words;
+}
+
+// Lets every request made so far leave the synthesizer and its results
+// reach this thread.
+void settle()
+{
+    (void)SpeechSynthesizer::synthesizeNow(QString(), SpeechVoice{});
+    QCoreApplication::processEvents();
+}
+
+const QString LongText = QStringLiteral(
+    "This sentence is long enough that it is still being spoken when the player "
+    "is told to stop, and then it goes on a little longer for good measure.");
+
+} // namespace
+
+class tst_SpeechPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void wordsCoverTextInOrder_data();
+    void wordsCoverTextInOrder();
+    void languageFallsBack_data();
+    void languageFallsBack();
+    void captureHearsTimeline();
+    void emptyText();
+    void twoUtterancesInOrder();
+    void stopWhileSpeaking();
+    void destroyWhileSynthesizing();
+    void longTextWaitsForPlayback();
+    void noSoundDevice_data();
+    void noSoundDevice();
+};
+
+void tst_SpeechPlayer::initTestCase()
+{
+    QVERIFY2(SpeechSynthesizer::engineError().isEmpty(), qPrintable(SpeechSynthesizer::engineError()));
+}
+
+void tst_SpeechPlayer::wordsCoverTextInOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("sentence") << QStringLiteral("The quick brown fox jumps over the lazy dog.")
+                              << QStringList{"The", "quick", "brown", "fox", "jumps", "over",
+                                             "the", "lazy", "dog"};
+    QTest::newRow("accents after an emoji")
+        << QStringLiteral("\U0001F600 naïve café, Größe") << QStringList{"naïve", "café", "Größe"};
+    // Plain text: markup and phoneme brackets are read, not obeyed.
+    QTest::newRow("markup is spoken") << QStringLiteral("<break time=\"5s\"/> hello")
+                                      << QStringList{"break", "time", "hello"};
+    QTest::newRow("phoneme brackets are spoken") << QStringLiteral("[[dZ'Im]] hello")
+                                                 << QStringList{"hello"};
+    // Letters and digits of scripts the voice does not read are passed over
+    // (some send the synthesizer astray); the words around them stay in place.
+    QTest::newRow("foreign scripts") << QStringLiteral("2'\uD55C \u0DE7 ok then")
+                                     << QStringList{"ok", "then"};
+    QTest::newRow("control characters")
+        << QStringLiteral("one\x01" "10S two") << QStringList{"one", "two"};
+}
+
+void tst_SpeechPlayer::wordsCoverTextInOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+
+    const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, SpeechVoice{});
+    QVERIFY(!utterance.samples.isEmpty());
+    QVERIFY(utterance.sampleRate > 0);
+
+    const QVector<SpeechEvent> events = wordsOf(utterance.events);
+    int lastOffset = -1;
+    qint64 lastSample = -1;
+    for (const SpeechEvent &event : utterance.events) {
+        QVERIFY(event.sample >= lastSample);
+        QVERIFY(event.sample <= utterance.samples.size());
+        lastSample = event.sample;
+    }
+    for (const SpeechEvent &event : events) {
+        QVERIFY(event.offset >= lastOffset);
+        QVERIFY(event.length > 0);
+        QVERIFY(event.offset + event.length <= text.size());
+        lastOffset = event.offset;
+    }
+    // Each expected word is announced where it stands in the text, in order.
+    qsizetype from = 0;
+    qsizetype next = 0;
+    for (const QString &word : words) {
+        from = text.indexOf(word, from);
+        QVERIFY(from >= 0);
+        while (next < events.size() && events[next].offset != from)
+            ++next;
+        QVERIFY2(next < events.size(), qPrintable(word));
+        QCOMPARE(events[next].length, word.size());
+        from += word.size();
+    }
+}
+
+void tst_SpeechPlayer::languageFallsBack_data()
+{
+    QTest::addColumn<int>("languageId");
+    QTest::addColumn<QString>("voice");
+
+    QTest::newRow("US English") << 1033 << QStringLiteral("en-us");
+    QTest::newRow("German") << 1031 << QStringLiteral("de");
+    QTest::newRow("unknown language") << 0x047E << QStringLiteral("en-us");
+}
+
+void tst_SpeechPlayer::languageFallsBack()
+{
+    QFETCH(int, languageId);
+    QFETCH(QString, voice);
+
+    SpeechVoice settings;
+    settings.languageId = quint16(languageId);
+    const SpeechUtterance utterance =
+        SpeechSynthesizer::synthesizeNow(QStringLiteral("Hello world"), settings);
+    QCOMPARE(utterance.voiceName, voice);
+    QCOMPARE(wordsOf(utterance.events).size(), 2);
+    QVERIFY(!utterance.samples.isEmpty());
+}
+
+void tst_SpeechPlayer::captureHearsTimeline()
+{
+    CapturedPlayer p;
+    QSignalSpy words(p.player.get(), &SpeechPlayer::wordStarted);
+    QSignalSpy mouths(p.player.get(), &SpeechPlayer::mouthChanged);
+    QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
+    const quint64 id = p.player->speak(QStringLiteral("Mama sees a wide blue moon."));
+
+    // The clock stands still: all the audio arrives, but nothing after the
+    // start is announced and the text does not end.
+    settle();
+    const qsizetype total = p.output->samples().size();
+    const int rate = p.output->sampleRate();
+    QVERIFY(total > 0);
+    QVERIFY(rate > 0);
+    for (const SpeechEvent &event : p.output->events())
+        QCOMPARE(event.sample, 0);
+
+    // Half way: the events up to that point, none beyond.
+    const qint64 half = SpeechUtterance::usecsForSamples(total, rate) / 2;
+    const qint64 heard = SpeechUtterance::samplesForUSecs(half, rate);
+    p.output->setElapsedUSecs(half);
+    p.player->tick();
+    const qsizetype atHalf = p.output->events().size();
+    QVERIFY(atHalf > 0);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(p.player->isSpeaking());
+
+    // To the end: the whole timeline in order, the mouth closed, finished once.
+    p.output->setElapsedUSecs(SpeechUtterance::usecsForSamples(total, rate));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toULongLong(), id);
+    const QVector<SpeechEvent> events = p.output->events();
+    QVERIFY(events.size() > atHalf);
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        QCOMPARE(events[i].sample <= heard, i < atHalf);
+        QVERIFY(events[i].sample <= total);
+        if (i > 0)
+            QVERIFY(events[i].sample >= events[i - 1].sample);
+    }
+    QCOMPARE(words.size(), 6);
+    QCOMPARE(mouths.size() + words.size(), events.size());
+    QCOMPARE(mouths.constLast().at(0).value<MouthShape>(), MouthShape::Closed);
+    QCOMPARE(p.output->samples().size(), total);
+    QCOMPARE(p.output->begun(), 1);
+    QCOMPARE(p.output->ended(), 1);
+    QVERIFY(!p.player->isSpeaking());
+}
+
+void tst_SpeechPlayer::emptyText()
+{
+    CapturedPlayer p;
+    QSignalSpy started(p.player.get(), &SpeechPlayer::started);
+    QSignalSpy words(p.player.get(), &SpeechPlayer::wordStarted);
+    QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
+
+    // The clock stands still, yet an empty text is over as soon as it begins.
+    const quint64 id = p.player->speak(QString());
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toULongLong(), id);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(words.size(), 0);
+    QVERIFY(p.output->samples().isEmpty());
+    QVERIFY(!p.player->isSpeaking());
+}
+
+void tst_SpeechPlayer::twoUtterancesInOrder()
+{
+    CapturedPlayer p;
+    p.output->setRunFreely(true);
+    QStringList log;
+    const QObject context;
+    QObject::connect(p.player.get(), &SpeechPlayer::started, &context,
+                     [&](quint64 id) { log << QStringLiteral("start %1").arg(id); });
+    QObject::connect(p.player.get(), &SpeechPlayer::wordStarted, &context,
+                     [&](int offset, int length) { log << QStringLiteral("word %1 %2").arg(offset).arg(length); });
+    QObject::connect(p.player.get(), &SpeechPlayer::finished, &context,
+                     [&](quint64 id) { log << QStringLiteral("finish %1").arg(id); });
+
+    const quint64 first = p.player->speak(QStringLiteral("Section A"));
+    const quint64 empty = p.player->speak(QString());
+    const quint64 second = p.player->speak(QStringLiteral("What is it"));
+    QTRY_VERIFY(!p.player->isSpeaking());
+
+    const QStringList expected{
+        QStringLiteral("start %1").arg(first),  QStringLiteral("word 0 7"),
+        QStringLiteral("word 8 1"),             QStringLiteral("finish %1").arg(first),
+        QStringLiteral("start %1").arg(empty),  QStringLiteral("finish %1").arg(empty),
+        QStringLiteral("start %1").arg(second), QStringLiteral("word 0 4"),
+        QStringLiteral("word 5 2"),             QStringLiteral("word 8 2"),
+        QStringLiteral("finish %1").arg(second),
+    };
+    QCOMPARE(log, expected);
+    QCOMPARE(p.output->begun(), 3);
+    QCOMPARE(p.output->ended(), 3);
+}
+
+void tst_SpeechPlayer::stopWhileSpeaking()
+{
+    CapturedPlayer p;
+    QSignalSpy started(p.player.get(), &SpeechPlayer::started);
+    QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
+    p.player->speak(LongText);
+    p.player->speak(QStringLiteral("Never heard."));
+    QTRY_COMPARE(started.size(), 1);
+    p.output->setElapsedUSecs(500'000);
+    p.player->tick();
+
+    p.player->stop();
+    QVERIFY(!p.player->isSpeaking());
+    QCOMPARE(p.output->ended(), 1);
+    p.output->setRunFreely(true);
+    p.player->tick();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(started.size(), 1);
+
+    // The player speaks again afterwards, and only the new text.
+    const quint64 id = p.player->speak(QStringLiteral("Again"));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toULongLong(), id);
+    QCOMPARE(started.size(), 2);
+}
+
+void tst_SpeechPlayer::destroyWhileSynthesizing()
+{
+    // Unloading a character destroys its player in mid-sentence.
+    for (int i = 0; i < 3; ++i) {
+        CapturedPlayer p;
+        p.player->speak(LongText);
+        p.player->speak(LongText);
+        if (i > 0)
+            QTRY_VERIFY(!p.output->samples().isEmpty());
+    }
+    // A listener that stops the player from inside a word is safe too.
+    CapturedPlayer p;
+    p.output->setRunFreely(true);
+    QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
+    const QObject context;
+    QObject::connect(p.player.get(), &SpeechPlayer::wordStarted, &context,
+                     [&] { p.player->stop(); });
+    p.player->speak(LongText);
+    QTRY_VERIFY(!p.player->isSpeaking());
+    QCOMPARE(finished.size(), 0);
+
+    // Nothing left over reaches a new player.
+    CapturedPlayer q;
+    q.output->setRunFreely(true);
+    QSignalSpy done(q.player.get(), &SpeechPlayer::finished);
+    q.player->speak(QStringLiteral("Fresh"));
+    QTRY_COMPARE(done.size(), 1);
+    QCOMPARE(wordsOf(q.output->events()).size(), 1);
+}
+
+void tst_SpeechPlayer::longTextWaitsForPlayback()
+{
+    // Several minutes of speech: synthesis keeps only a bounded stretch ahead
+    // of what has been heard, and goes on as the clock moves.
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += LongText + u' ';
+    CapturedPlayer p;
+    QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
+    p.player->speak(text);
+    QTRY_VERIFY(p.output->sampleRate() > 0);
+    const qint64 minute = qint64(p.output->sampleRate()) * 60;
+    QTRY_VERIFY(p.output->samples().size() > minute / 4);
+    QTest::qWait(300); // time enough to make it all, were it not held back
+    QVERIFY(p.output->samples().size() < minute);
+
+    p.output->setRunFreely(true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QVERIFY(p.output->samples().size() > 3 * minute);
+    const qsizetype wordsEach =
+        wordsOf(SpeechSynthesizer::synthesizeNow(LongText, SpeechVoice{}).events).size();
+    QCOMPARE(wordsOf(p.output->events()).size(), 60 * wordsEach);
+}
+
+void tst_SpeechPlayer::noSoundDevice_data()
+{
+    QTest::addColumn<bool>("byEnvironment");
+    QTest::newRow("silent output asked for") << false;
+    QTest::newRow("silence forced by the environment") << true;
+}
+
+void tst_SpeechPlayer::noSoundDevice()
+{
+    QFETCH(bool, byEnvironment);
+    if (byEnvironment)
+        qputenv("PARLENTA_SPEECH_SILENT", "1");
+    auto player = byEnvironment
+        ? std::make_unique<SpeechPlayer>()
+        : std::make_unique<SpeechPlayer>(SpeechOutput::create(SpeechOutput::Kind::Silent));
+    qunsetenv("PARLENTA_SPEECH_SILENT");
+    QVERIFY(!player->output()->isAudible());
+
+    // Words and mouths still come, at the speech's own pace, and it ends.
+    QSignalSpy words(player.get(), &SpeechPlayer::wordStarted);
+    QSignalSpy mouths(player.get(), &SpeechPlayer::mouthChanged);
+    QSignalSpy finished(player.get(), &SpeechPlayer::finished);
+    player->speak(QStringLiteral("Hello there"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(words.size(), 2);
+    QVERIFY(mouths.size() > 2);
+}
+
+QTEST_GUILESS_MAIN(tst_SpeechPlayer)
+#include "tst_speechplayer.moc"
