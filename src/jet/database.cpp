@@ -8,6 +8,7 @@
 #include <mdbtools.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace jet {
@@ -21,6 +22,7 @@ constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024;
 constexpr size_t BindSize = size_t(1) << 20;
 // The most columns libmdb reads in a table.
 constexpr unsigned MaxColumns = MDB_MAX_COLS;
+constexpr quint8 DataPageType = 0x01;
 constexpr quint8 TableDefinitionPageType = 0x02;
 // The system catalog's table definition is always on page 2.
 constexpr unsigned long CatalogPage = 2;
@@ -131,7 +133,14 @@ struct Database::Private
     // Reads the rows of a table, converting the given columns (all when
     // empty) to text; onRow gets one text per converted column.
     Status readRows(MdbCatalogEntry *entry, const QString &tableName, QList<Column> *columns,
-                    const QStringList &wanted, const std::function<void(QStringList &&)> &onRow);
+                    const QStringList &wanted, const std::function<void(RowValues)> &onRow);
+    // The bytes of the data-page row a row pointer names, or nothing when it
+    // names none.
+    std::optional<QByteArrayView> dataRow(quint32 pointer) const;
+    // Reads the whole of the OLE value whose header libmdb has just bound for
+    // the column; false when the file is damaged.
+    bool readOleValue(MdbColumn *column, QByteArray &value) const;
+    const CatalogTable *findTable(const QString &name) const;
 };
 
 Database::Database(std::unique_ptr<Private> d) : d(std::move(d)) {}
@@ -193,7 +202,10 @@ Status Database::Private::readCatalog()
                                 QStringLiteral("Flags")};
     bool damaged = false;
     const Status status = readRows(system.get(), QStringLiteral("MSysObjects"), nullptr, wanted,
-                                   [&](QStringList &&row) {
+                                   [&](RowValues values) {
+        QStringList row;
+        for (const QByteArrayView value : values)
+            row.append(QString::fromUtf8(value));
         if (row[0].isEmpty() || row[2].isEmpty())
             return; // not an object that has a table behind it
         bool idOk = false;
@@ -232,7 +244,7 @@ Status Database::Private::readCatalog()
 
 Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableName,
                                    QList<Column> *columns, const QStringList &wanted,
-                                   const std::function<void(QStringList &&)> &onRow)
+                                   const std::function<void(RowValues)> &onRow)
 {
     const auto damaged = [&] {
         return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
@@ -274,8 +286,10 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
     while (bindBuffers.size() < bound.size())
         bindBuffers.push_back(std::make_unique_for_overwrite<char[]>(BindSize));
     std::vector<int> lengths(bound.size(), 0);
+    std::vector<MdbColumn *> boundColumns(bound.size());
     for (size_t k = 0; k < bound.size(); ++k) {
         MdbColumn *column = columnAt(bound[k]);
+        boundColumns[k] = column;
         if (columns)
             columns->append({QString::fromUtf8(column->name), kindOf(column->col_type)});
         bindBuffers[k][0] = '\0';
@@ -286,27 +300,111 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
     // least its bit in a row's null mask.
     const qint64 maxValues = qint64(contents.size()) * 8;
     qint64 values = 0;
+    std::vector<QByteArrayView> row(bound.size());
+    std::vector<QByteArray> oleValues(bound.size());
     mdb_rewind_table(tableDef.get());
     while (mdb_fetch_row(tableDef.get())) {
         values += qMax<qint64>(1, qint64(columnCount));
         if (values > maxValues)
             return damaged();
-        QStringList row;
-        row.reserve(qsizetype(bound.size()));
         for (size_t k = 0; k < bound.size(); ++k) {
             const int length = lengths[k];
             lengths[k] = 0;
             if (length <= 0) {
-                row.append(QString());
+                row[k] = QByteArrayView();
                 continue;
             }
             if (size_t(length) >= BindSize - 1)
                 return fail(tr("a value in table \"%1\" is too long to read.").arg(tableName));
-            row.append(QString::fromUtf8(bindBuffers[k].get(), length));
+            if (boundColumns[k]->col_type == MDB_OLE) {
+                if (!readOleValue(boundColumns[k], oleValues[k]))
+                    return damaged();
+                // Not null even when empty: the value is there.
+                row[k] = QByteArrayView(oleValues[k].constData(), oleValues[k].size());
+            } else {
+                row[k] = QByteArrayView(bindBuffers[k].get(), length);
+            }
         }
-        onRow(std::move(row));
+        onRow(RowValues(row));
     }
     return Status::success();
+}
+
+std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer) const
+{
+    // A row pointer holds the page number above the row number's byte. The
+    // page starts with its type, and its row table lists where each row
+    // starts; a row ends where the one before it starts.
+    const qint64 page = pointer >> 8;
+    const int rowNumber = int(pointer & 0xFF);
+    if (page <= 0 || page >= header.pageCount)
+        return std::nullopt;
+    const qsizetype pageSize = header.pageSize;
+    const auto *bytes = reinterpret_cast<const uchar *>(contents.constData() + page * pageSize);
+    if (bytes[0] != DataPageType)
+        return std::nullopt;
+    const int rowCountOffset = header.format == Format::Jet3 ? 8 : 12;
+    const auto u16 = [&](qsizetype at) { return int(bytes[at] | bytes[at + 1] << 8); };
+    const int rowCount = u16(rowCountOffset);
+    const qsizetype rowTable = rowCountOffset + 2;
+    if (rowNumber >= rowCount || rowTable + 2 * qsizetype(rowCount) > pageSize)
+        return std::nullopt;
+    constexpr int OffsetMask = 0x1FFF;
+    const qsizetype start = u16(rowTable + 2 * rowNumber) & OffsetMask;
+    const qsizetype end = rowNumber == 0 ? pageSize : u16(rowTable + 2 * (rowNumber - 1)) & OffsetMask;
+    if (start < rowTable + 2 * qsizetype(rowCount) || start > end || end > pageSize)
+        return std::nullopt;
+    return QByteArrayView(reinterpret_cast<const char *>(bytes) + start, end - start);
+}
+
+bool Database::Private::readOleValue(MdbColumn *column, QByteArray &value) const
+{
+    // libmdb binds the 12-byte header of an OLE value: its length with two
+    // flags in the top bits, then where the value lies when it is not in the
+    // row itself.
+    constexpr qsizetype HeaderSize = 12;
+    constexpr quint32 InRow = 0x80000000;
+    constexpr quint32 OnePiece = 0x40000000;
+    const auto u32 = [](const char *p) {
+        const auto *b = reinterpret_cast<const uchar *>(p);
+        return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+    };
+    const char *bound = static_cast<const char *>(column->bind_ptr);
+    const quint32 lengthAndFlags = u32(bound);
+    quint32 next = u32(bound + 4);
+    value.clear();
+
+    if (lengthAndFlags & InRow) {
+        // The value follows the header in the row libmdb has just read.
+        const qint64 page = qint64(mdb->cur_pg);
+        const qint64 start = qint64(column->cur_value_start) + HeaderSize;
+        const qint64 end = qint64(column->cur_value_start) + column->cur_value_len;
+        if (page <= 0 || page >= header.pageCount || start > end || end > header.pageSize)
+            return false;
+        value = contents.mid(page * header.pageSize + start, end - start);
+        return true;
+    }
+    if (lengthAndFlags & OnePiece) {
+        const std::optional<QByteArrayView> row = dataRow(next);
+        if (!row)
+            return false;
+        value = row->toByteArray();
+        return true;
+    }
+    if ((lengthAndFlags & 0xFF000000) != 0)
+        return false;
+    // A chain of pieces, each starting with the pointer to the next. A chain
+    // that went round would never end; no value is longer than its stated
+    // length or the file.
+    const qsizetype limit = qMin<qsizetype>(qsizetype(lengthAndFlags), contents.size());
+    while (next != 0) {
+        const std::optional<QByteArrayView> row = dataRow(next);
+        if (!row || row->size() < 4 || value.size() + row->size() - 4 > limit)
+            return false;
+        next = u32(row->data());
+        value.append(row->sliced(4));
+    }
+    return true;
 }
 
 Format Database::format() const
@@ -328,25 +426,43 @@ QStringList Database::tableNames() const
     return names;
 }
 
+const Database::Private::CatalogTable *Database::Private::findTable(const QString &name) const
+{
+    for (const auto &table : tables) {
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    }
+    return nullptr;
+}
+
 Result<Table> Database::readTable(const QString &name) const
 {
-    const Private::CatalogTable *found = nullptr;
-    for (const auto &table : d->tables) {
-        if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
-            found = &table;
-            break;
-        }
-    }
+    const Private::CatalogTable *found = d->findTable(name);
     if (!found)
         return d->fail(tr("there is no table \"%1\".").arg(name));
 
     Table table;
     table.name = found->name;
     const Status status = d->readRows(found->entry.get(), found->name, &table.columns, {},
-                                      [&table](QStringList &&row) { table.rows.append(std::move(row)); });
+                                      [&table](RowValues values) {
+        QStringList row;
+        row.reserve(qsizetype(values.size()));
+        for (const QByteArrayView value : values)
+            row.append(QString::fromUtf8(value));
+        table.rows.append(std::move(row));
+    });
     if (!status)
         return status;
     return table;
+}
+
+Status Database::scanTable(const QString &name, QList<Column> *columns,
+                           const std::function<void(RowValues)> &onRow) const
+{
+    const Private::CatalogTable *found = d->findTable(name);
+    if (!found)
+        return d->fail(tr("there is no table \"%1\".").arg(name));
+    return d->readRows(found->entry.get(), found->name, columns, {}, onRow);
 }
 
 } // namespace jet

@@ -126,6 +126,16 @@ void DataControl::setConnect(const QString &connect)
     m_connect = connect;
 }
 
+void DataControl::setPassword(const QString &password)
+{
+    m_password = password;
+}
+
+QString DataControl::password() const
+{
+    return m_password ? *m_password : passwordFromConnect(m_connect);
+}
+
 void DataControl::setRecordSource(const QString &table)
 {
     m_recordSource = table;
@@ -149,8 +159,9 @@ QString DataControl::passwordFromConnect(const QString &connect)
 Status DataControl::openDatabase()
 {
     const QFileInfo info(m_databaseName);
+    const QString pwd = password();
     const bool current = m_database && m_openedName == m_databaseName
-        && m_openedConnect == m_connect && info.exists()
+        && m_openedPassword == pwd && info.exists()
         && info.lastModified() == m_openedModified && info.size() == m_openedSize;
     if (current)
         return Status::success();
@@ -158,12 +169,12 @@ Status DataControl::openDatabase()
     m_database.reset();
     if (m_databaseName.isEmpty())
         return Status::failure(tr("No database name has been set."));
-    Result<Database> database = Database::open(m_databaseName, passwordFromConnect(m_connect));
+    Result<Database> database = Database::open(m_databaseName, pwd);
     if (!database)
         return database.status();
     m_database.emplace(std::move(database).value());
     m_openedName = m_databaseName;
-    m_openedConnect = m_connect;
+    m_openedPassword = pwd;
     m_openedModified = info.lastModified();
     m_openedSize = info.size();
     return Status::success();

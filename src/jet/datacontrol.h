@@ -71,12 +71,16 @@ public:
     // ";pwd=" followed by the database password.
     void setConnect(const QString &connect);
     QString Connect() const { return m_connect; }
+    // The database password as it stands. Once set, it opens the database
+    // instead of the connect string's "pwd", which cannot carry a password
+    // that holds ";".
+    void setPassword(const QString &password);
     void setRecordSource(const QString &table);
     QString RecordSource() const { return m_recordSource; }
 
     // Reads the record source again, whole, and stands on its first record.
     // The database is opened first when it is not open yet, when its name or
-    // the connect string has changed, or when the file has changed on disk.
+    // the password has changed, or when the file has changed on disk.
     // On failure the record set is left empty.
     Status Refresh();
 
@@ -104,15 +108,17 @@ private:
     };
 
     Status openDatabase();
+    QString password() const;
     void showCurrentRecord();
 
     QString m_databaseName;
     QString m_connect;
+    std::optional<QString> m_password;
     QString m_recordSource;
     std::optional<Database> m_database;
     // What the open database was opened from, to know when to open it again.
     QString m_openedName;
-    QString m_openedConnect;
+    QString m_openedPassword;
     QDateTime m_openedModified;
     qint64 m_openedSize = -1;
     jet::Recordset m_recordset;

@@ -792,6 +792,16 @@ Layout userLayout(const TableDefinition &table)
             column.flags = kColumnUpdatable;
             column.length = 0;
             break;
+        case ColumnType::Binary:
+            column.type = kTypeBinary;
+            column.flags = kColumnUpdatable;
+            column.length = quint16(definition.textLength);
+            break;
+        case ColumnType::Ole:
+            column.type = kTypeOle;
+            column.flags = kColumnUpdatable;
+            column.length = 0;
+            break;
         }
         columns.append(column);
     }
@@ -829,6 +839,15 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
                 break;
             case kTypeMemo:
                 memos[column.number] = encodeText(value.toString(), false).value_or(QByteArray());
+                cells[column.number].present = true;
+                variableBytes += kLongValueHeaderSize;
+                break;
+            case kTypeBinary:
+                cells[column.number] = cellOf(value.toByteArray());
+                variableBytes += cells[column.number].bytes.size();
+                break;
+            case kTypeOle:
+                memos[column.number] = value.toByteArray();
                 cells[column.number].present = true;
                 variableBytes += kLongValueHeaderSize;
                 break;
@@ -871,7 +890,7 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     addRowToDataPage(mapPageBytes, usageMapRow(withRoom(dataPages.isEmpty() ? -1 : dataPages.last())));
     TableDefinitionPage definition;
     for (const Column &column : layout.columns) {
-        if (column.type != kTypeMemo)
+        if (!isLongValue(column.type))
             continue;
         const LongValueColumn &lv = longValues.value(column.number);
         LongValueMaps maps;
@@ -1246,6 +1265,22 @@ QString checkValue(const TableDefinition &table, int row, const ColumnDefinition
                 .arg(where);
         return {};
     }
+    case ColumnType::Binary:
+    case ColumnType::Ole: {
+        const bool binary = column.type == ColumnType::Binary;
+        if (value.typeId() != QMetaType::QByteArray)
+            return QStringLiteral("%1: a %2 column needs bytes, not a %3")
+                .arg(where, binary ? QStringLiteral("Binary") : QStringLiteral("OLE Object"),
+                     QString::fromLatin1(value.typeName()));
+        const qsizetype size = value.toByteArray().size();
+        const qsizetype limit = binary ? column.textLength : qsizetype(kMaxLongValueLength);
+        if (size > limit)
+            return QStringLiteral("%1: the value has %2 bytes, more than the column's %3")
+                .arg(where)
+                .arg(size)
+                .arg(limit);
+        return {};
+    }
     }
     return {};
 }
@@ -1274,11 +1309,16 @@ QString checkTable(const TableDefinition &table)
             return QStringLiteral("table %1: the Text column %2 must hold 1 to 255 characters, not %3")
                 .arg(quoted(table.name), quoted(column.name))
                 .arg(column.textLength);
+        if (column.type == ColumnType::Binary && (column.textLength < 1 || column.textLength > 255))
+            return QStringLiteral("table %1: the Binary column %2 must hold 1 to 255 bytes, not %3")
+                .arg(quoted(table.name), quoted(column.name))
+                .arg(column.textLength);
         if (column.type != ColumnType::LongInteger && column.type != ColumnType::Text
-            && column.type != ColumnType::Memo)
+            && column.type != ColumnType::Memo && column.type != ColumnType::Binary
+            && column.type != ColumnType::Ole)
             return QStringLiteral("table %1: the column %2 has an unknown type")
                 .arg(quoted(table.name), quoted(column.name));
-        if (column.type == ColumnType::Memo)
+        if (column.type == ColumnType::Memo || column.type == ColumnType::Ole)
             ++memoColumns;
     }
     if (memoColumns > kMaxMemoColumns)

@@ -8,18 +8,19 @@
 
 namespace jet {
 
-enum class ColumnType { LongInteger, Text, Memo };
+enum class ColumnType { LongInteger, Text, Memo, Binary, Ole };
 
 struct ColumnDefinition
 {
     QString name;
     ColumnType type = ColumnType::Text;
-    int textLength = 255; // characters; Text columns only
+    int textLength = 255; // characters of a Text column, bytes of a Binary one
 };
 
 // One user table: its columns and its rows in stored order. A row holds one
-// value per column: an int for Long Integer, a QString for Text and Memo, and
-// a null QVariant for a missing value.
+// value per column: an int for Long Integer, a QString for Text and Memo, a
+// QByteArray for Binary and OLE Object, and a null QVariant for a missing
+// value.
 struct TableDefinition
 {
     QString name;

@@ -360,7 +360,10 @@ void frmFlash::load()
 void frmFlash::openBank()
 {
     datPrimaryRS->setDatabaseName(forms::programPath(QString::fromLatin1(BankFile)));
-    datPrimaryRS->setConnect(QStringLiteral(";pwd=") + bankPassword());
+    const QString password = bankPassword();
+    datPrimaryRS->setConnect(QStringLiteral(";pwd=") + password);
+    // Handed over as it stands too: a connect string cannot carry a ";" in it.
+    datPrimaryRS->setPassword(password);
 }
 
 QString frmFlash::bankPassword() const

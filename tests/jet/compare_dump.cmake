@@ -1,5 +1,6 @@
-# Runs "parlenta-bank dump" on every table of every sample file and compares
-# its output with mdb-export's, byte for byte.
+# Runs "parlenta-bank dump" on every table of every sample file, in mdb-export's
+# default binary mode and in each one it offers, and compares its output with
+# mdb-export's, byte for byte.
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(GLOB samples "${SAMPLES}/*.mdb")
 if(NOT samples)
@@ -32,19 +33,25 @@ foreach(sample IN LISTS samples)
         if(table STREQUAL "")
             continue()
         endif()
-        execute_process(COMMAND "${MDB_EXPORT}" "${sample}" "${table}"
-            OUTPUT_FILE "${WORK_DIR}/${name}.${table}.expected")
-        execute_process(COMMAND "${BANK_TOOL}" dump ${password_args} "${sample}" "${table}"
-            OUTPUT_FILE "${WORK_DIR}/${name}.${table}.csv" RESULT_VARIABLE rc)
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
-            "${WORK_DIR}/${name}.${table}.expected" "${WORK_DIR}/${name}.${table}.csv"
-            RESULT_VARIABLE differ)
-        if(NOT rc EQUAL 0 OR differ)
-            message(SEND_ERROR "${name} ${table}: dump differs from mdb-export (see ${WORK_DIR})")
-            math(EXPR failures "${failures} + 1")
-        else()
-            message(STATUS "${name} ${table}: same")
-        endif()
+        foreach(mode IN ITEMS default strip raw octal hex)
+            set(mode_args "")
+            if(NOT mode STREQUAL "default")
+                set(mode_args -b ${mode})
+            endif()
+            set(out "${WORK_DIR}/${name}.${table}.${mode}")
+            execute_process(COMMAND "${MDB_EXPORT}" ${mode_args} "${sample}" "${table}"
+                OUTPUT_FILE "${out}.expected")
+            execute_process(COMMAND "${BANK_TOOL}" dump ${password_args} ${mode_args} "${sample}" "${table}"
+                OUTPUT_FILE "${out}.csv" RESULT_VARIABLE rc)
+            execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${out}.expected" "${out}.csv"
+                RESULT_VARIABLE differ)
+            if(NOT rc EQUAL 0 OR differ)
+                message(SEND_ERROR "${name} ${table} (${mode}): dump differs from mdb-export (see ${WORK_DIR})")
+                math(EXPR failures "${failures} + 1")
+            else()
+                message(STATUS "${name} ${table} (${mode}): same")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 if(failures)

@@ -1,14 +1,44 @@
 #include "bankcommands.h"
 
 #include "jet/database.h"
+#include "jet/jet4writer.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 const QByteArray Header = "ID\tQuestion\tAnswer\n";
+
+// A table of Binary and OLE Object values of every kind of storage: NULL,
+// empty, with quotes and zero bytes, in the row, on one page, and chained
+// over several pages.
+jet::TableDefinition binaryTable()
+{
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte.append(char(i));
+    QByteArray long_;
+    for (int i = 0; i < 10000; ++i)
+        long_.append(char((i * 7) & 0xFF));
+    jet::TableDefinition table;
+    table.name = QStringLiteral("Blobs");
+    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
+                     {QStringLiteral("Bin"), jet::ColumnType::Binary, 50},
+                     {QStringLiteral("Pic"), jet::ColumnType::Ole},
+                     {QStringLiteral("Note"), jet::ColumnType::Text, 20}};
+    table.rows = {{1, QByteArray("ab\"c\0d", 6), QByteArray("x\"y\0z\x80\xff", 7), QStringLiteral("t\"q")},
+                  {2, QVariant(), QVariant(), QVariant()},
+                  {3, QByteArray(""), QByteArray(""), QString()},
+                  {4, everyByte.mid(1, 50), everyByte, QStringLiteral("plain")},
+                  {5, everyByte.mid(200, 50), long_, QStringLiteral("chained")},
+                  {6, QByteArray("\\\\x"), long_.left(3000), QStringLiteral("one page")}};
+    return table;
+}
 
 QByteArray section(int rows)
 {
@@ -30,6 +60,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void csvSource();
+    void dumpMatchesMdbExport_data();
+    void dumpMatchesMdbExport();
 
 private:
     QString write(const QString &name, const QByteArray &contents);
@@ -37,6 +69,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_out;
+    QByteArray m_outBytes;
     QString m_err;
 };
 
@@ -66,11 +99,13 @@ int tst_BankTool::run(const QStringList &arguments)
     QStringList resolved;
     for (const QString &argument : arguments)
         resolved.append(argument.startsWith(u'@') ? m_dir->filePath(argument.mid(1)) : argument);
-    QTextStream out(&m_out);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
     QTextStream err(&m_err);
     const int code = bank::run(resolved, out, err);
-    out.flush();
     err.flush();
+    m_outBytes = out.data();
+    m_out = QString::fromUtf8(m_outBytes);
     // The password is never printed.
     if (m_out.contains(u"Lumacore") || m_err.contains(u"Lumacore"))
         return -1;
@@ -131,6 +166,9 @@ void tst_BankTool::failures_data()
     QTest::newRow("unknown table") << "" << QByteArray()
                                    << QStringList{"dump", "--settings", "@parlenta.ini", "@bank.mdb", "FlashZ"} << 1
                                    << "FlashZ";
+    QTest::newRow("unknown binary mode") << "" << QByteArray()
+                                         << QStringList{"dump", "-b", "base64", "@bank.mdb", "FlashA"} << 2
+                                         << "binary mode";
     QTest::newRow("unknown command") << "" << QByteArray() << QStringList{"export", "@bank.mdb"} << 2 << "Usage";
 }
 
@@ -170,6 +208,40 @@ void tst_BankTool::csvSource()
     jet::Result<jet::Table> table = database->readTable(QStringLiteral("Quotes"));
     QVERIFY(table);
     QCOMPARE(table->rows, (QList<QStringList>{{"1", "Comma, \"quote\"", "Two\r\nlines"}, {"2", "Plain", "Ünïcode"}}));
+}
+
+void tst_BankTool::dumpMatchesMdbExport_data()
+{
+    QTest::addColumn<QString>("mode"); // empty: mdb-export's default
+
+    QTest::newRow("default") << QString();
+    for (const char *mode : {"strip", "raw", "octal", "hex"})
+        QTest::newRow(mode) << QString::fromLatin1(mode);
+}
+
+// Binary and OLE Object values come out byte for byte as mdb-export writes
+// them, in each of its binary modes.
+void tst_BankTool::dumpMatchesMdbExport()
+{
+    QFETCH(QString, mode);
+    const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
+    if (mdbExport.isEmpty())
+        QSKIP("mdb-export is not installed");
+    const QString bank = m_dir->filePath(QStringLiteral("blobs.mdb"));
+    const jet::Status written = jet::writeJet4Database(bank, {binaryTable()}, QString());
+    QVERIFY2(written, qPrintable(written.description()));
+
+    QStringList modeArguments;
+    if (!mode.isEmpty())
+        modeArguments = {QStringLiteral("-b"), mode};
+    QProcess reference;
+    reference.start(mdbExport, modeArguments + QStringList{bank, QStringLiteral("Blobs")});
+    QVERIFY(reference.waitForFinished());
+    QCOMPARE(reference.exitCode(), 0);
+    const QByteArray expected = reference.readAllStandardOutput();
+
+    QCOMPARE(run(QStringList{QStringLiteral("dump")} + modeArguments + QStringList{bank, QStringLiteral("Blobs")}), 0);
+    QCOMPARE(m_outBytes, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_BankTool)

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void reopensWhenConnectChanges();
     void connectPassword_data();
     void connectPassword();
+    void typedPassword_data();
+    void typedPassword();
 
 private:
     void bindBoxes(DataControl &control);
@@ -325,6 +327,39 @@ void tst_DataControl::connectPassword()
     QFETCH(QString, connect);
     QFETCH(QString, password);
     QCOMPARE(DataControl::passwordFromConnect(connect), password);
+}
+
+void tst_DataControl::typedPassword_data()
+{
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("semicolon") << "Luma;core-1.8";
+    QTest::newRow("pwd key inside") << "a;pwd=b";
+    QTest::newRow("equals") << "=a=b=";
+    QTest::newRow("spaces") << " spaced ";
+    QTest::newRow("20 characters") << "12345678901234567;;;";
+}
+
+// A password handed over as it stands opens the database whatever it holds,
+// and takes the place of the connect string's.
+void tst_DataControl::typedPassword()
+{
+    QFETCH(QString, password);
+    const QString bank = m_dir.filePath(QStringLiteral("typed.mdb"));
+    const Status written = writeJet4Database(bank, {questionTable("T1", 1)}, password);
+    QVERIFY2(written, qPrintable(written.description()));
+
+    DataControl control;
+    control.setDatabaseName(bank);
+    control.setConnect(";pwd=" + password);
+    control.setRecordSource(QStringLiteral("T1"));
+    control.setPassword(password);
+    const Status status = control.Refresh();
+    QVERIFY2(status, qPrintable(status.description()));
+    QCOMPARE(control.Recordset().fieldText(QStringLiteral("Question")), QStringLiteral("Question 1"));
+
+    control.setPassword(password + QStringLiteral("x"));
+    QCOMPARE(control.Refresh().description(), QStringLiteral("Not a valid password."));
 }
 
 QTEST_GUILESS_MAIN(tst_DataControl)

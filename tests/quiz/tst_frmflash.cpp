@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void creation();
     void bankFailuresAreReported_data();
     void bankFailuresAreReported();
+    void bankPasswordAsItStands();
     void sectionChoice_data();
     void sectionChoice();
     void missingSectionIsReported();
@@ -298,6 +301,35 @@ void TestFrmFlash::bankFailuresAreReported()
     QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
     QCOMPARE(quiz->Text1->toPlainText(), QString());
     QCOMPARE(spoken(), QStringList{Welcome});
+}
+
+// A bank password holding the separators of a connect string still opens
+// the bank.
+void TestFrmFlash::bankPasswordAsItStands()
+{
+    const QString password = QStringLiteral("Luma;pwd=1.8!");
+    const QDir folder(m_folder.path());
+    const QString settingsPath = folder.filePath(QStringLiteral("parlenta.ini"));
+    const QString bankPath = folder.filePath(QStringLiteral("Vantreldemo.mdb"));
+    QVERIFY(QFile::rename(settingsPath, settingsPath + QStringLiteral(".kept")));
+    QVERIFY(QFile::rename(bankPath, bankPath + QStringLiteral(".kept")));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(settingsPath);
+        QFile::remove(bankPath);
+        QFile::rename(settingsPath + QStringLiteral(".kept"), settingsPath);
+        QFile::rename(bankPath + QStringLiteral(".kept"), bankPath);
+    });
+    const jet::Status written = jet::writeJet4Database(bankPath, {section(QStringLiteral("FlashA"), 2)}, password);
+    QVERIFY2(written, qPrintable(written.description()));
+    {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Bank/Password"), password);
+    }
+
+    openQuiz(m_characterPath);
+    QVERIFY(quiz);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(quiz->Text1->toPlainText(), question(1));
 }
 
 void TestFrmFlash::sectionChoice_data()

@@ -32,17 +32,37 @@ const char Usage[] =
     "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
     "      named after the file. The database password is the [Bank] Password\n"
     "      of the settings file INI, or the first line of PWFILE.\n"
-    "  parlenta-bank dump [--settings INI | --password-file PWFILE] FILE [TABLE]\n"
-    "      Lists the user tables of FILE, or writes TABLE as CSV.\n"
+    "  parlenta-bank dump [--settings INI | --password-file PWFILE] [-b strip|raw|octal|hex]\n"
+    "                    FILE [TABLE]\n"
+    "      Lists the user tables of FILE, or writes TABLE as CSV. Binary and OLE\n"
+    "      values are written as they are (raw, the default), left out (strip),\n"
+    "      or as octal or hexadecimal escapes.\n"
     "  parlenta-bank check [--settings INI | --password-file PWFILE] FILE\n"
     "      Checks that FILE is a complete quiz bank.\n";
+
+// How dump writes the bytes of Binary and OLE Object values.
+enum class BinaryMode { Strip, Raw, Octal, Hex };
 
 struct Options
 {
     std::optional<QString> settingsFile;
     std::optional<QString> passwordFile;
+    BinaryMode binaryMode = BinaryMode::Raw;
     QStringList positional;
 };
+
+std::optional<BinaryMode> binaryModeNamed(const QString &name)
+{
+    if (name == u"strip")
+        return BinaryMode::Strip;
+    if (name == u"raw")
+        return BinaryMode::Raw;
+    if (name == u"octal")
+        return BinaryMode::Octal;
+    if (name == u"hex")
+        return BinaryMode::Hex;
+    return std::nullopt;
+}
 
 std::optional<Options> parseOptions(const QStringList &arguments, QTextStream &err)
 {
@@ -56,6 +76,22 @@ std::optional<Options> parseOptions(const QStringList &arguments, QTextStream &e
             }
             auto &slot = argument == u"--settings" ? options.settingsFile : options.passwordFile;
             slot = arguments[++i];
+        } else if (argument == u"-b" || argument == u"--bin" || argument.startsWith(u"--bin=")) {
+            QString name;
+            if (argument.startsWith(u"--bin=")) {
+                name = argument.mid(6);
+            } else if (i + 1 < arguments.size()) {
+                name = arguments[++i];
+            } else {
+                err << argument << " needs one of strip, raw, octal, hex.\n";
+                return std::nullopt;
+            }
+            const std::optional<BinaryMode> mode = binaryModeNamed(name);
+            if (!mode) {
+                err << "Unknown binary mode " << name << ": give strip, raw, octal or hex.\n";
+                return std::nullopt;
+            }
+            options.binaryMode = *mode;
         } else if (argument.startsWith(u"--")) {
             err << "Unknown option " << argument << ".\n";
             return std::nullopt;
@@ -116,18 +152,109 @@ jet::Result<jet::Database> openDatabase(const Options &options, const QString &p
     return database;
 }
 
-// A value as mdb-export writes it: empty for NULL and empty values, text-like
-// values in double quotes with quotes doubled, everything else as it stands.
-QString csvValue(const QString &value, const jet::Column &column)
+// Writes CSV as mdb-export does, byte for byte: values of text-like
+// columns in double quotes with quotes doubled, other values as they stand,
+// NULL and empty values as nothing (an empty OLE Object as ""). Text ends
+// at a zero byte; Binary, OLE Object and replication IDs are written whole
+// in the chosen binary mode.
+class CsvWriter
 {
-    if (value.isEmpty() || !column.isTextLike())
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
+public:
+    CsvWriter(QIODevice &out, BinaryMode mode) : m_out(out), m_mode(mode) { m_buffer.reserve(BufferSize); }
+    ~CsvWriter() { flush(); }
 
-int dump(const Options &options, QTextStream &out, QTextStream &err)
+    void header(const QList<jet::Column> &columns)
+    {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                m_buffer.append(',');
+            m_buffer.append(columns[c].name.toUtf8());
+        }
+        m_buffer.append('\n');
+    }
+
+    void row(const QList<jet::Column> &columns, jet::Database::RowValues values)
+    {
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (c > 0)
+                m_buffer.append(',');
+            value(columns[qsizetype(c)], values[c]);
+        }
+        m_buffer.append('\n');
+        if (m_buffer.size() >= BufferSize)
+            flush();
+    }
+
+    bool flush()
+    {
+        const bool written = m_out.write(m_buffer) == m_buffer.size();
+        m_buffer.clear();
+        return written;
+    }
+
+private:
+    static constexpr qsizetype BufferSize = 64 * 1024;
+
+    static bool isBinary(jet::ColumnKind kind)
+    {
+        return kind == jet::ColumnKind::Binary || kind == jet::ColumnKind::Ole
+            || kind == jet::ColumnKind::ReplicationId;
+    }
+
+    void value(const jet::Column &column, QByteArrayView bytes)
+    {
+        if (bytes.isNull())
+            return;
+        const bool binary = isBinary(column.kind);
+        if (!binary) {
+            const qsizetype end = bytes.indexOf('\0');
+            if (end >= 0)
+                bytes.truncate(end);
+        }
+        if (!column.isTextLike()) {
+            m_buffer.append(bytes);
+            return;
+        }
+        m_buffer.append('"');
+        if (!binary || m_mode == BinaryMode::Raw) {
+            for (const char c : bytes) {
+                if (c == '"')
+                    m_buffer.append('"');
+                m_buffer.append(c);
+            }
+        } else if (m_mode == BinaryMode::Octal) {
+            for (const char c : bytes)
+                octal(c);
+        } else if (m_mode == BinaryMode::Hex) {
+            for (const char c : bytes)
+                hex(c);
+        }
+        m_buffer.append('"');
+    }
+
+    void octal(char c)
+    {
+        const auto byte = uchar(c);
+        m_buffer.append('\\');
+        m_buffer.append(char('0' + (byte >> 6)));
+        m_buffer.append(char('0' + ((byte >> 3) & 7)));
+        m_buffer.append(char('0' + (byte & 7)));
+    }
+
+    void hex(char c)
+    {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        const auto byte = uchar(c);
+        m_buffer.append(Digits[byte >> 4]);
+        m_buffer.append(Digits[byte & 15]);
+    }
+
+    QIODevice &m_out;
+    BinaryMode m_mode;
+    QByteArray m_buffer;
+};
+
+int dump(const Options &options, QIODevice &out, QTextStream &err)
 {
     if (options.positional.isEmpty() || options.positional.size() > 2) {
         err << Usage;
@@ -139,26 +266,33 @@ int dump(const Options &options, QTextStream &out, QTextStream &err)
         return ExitFailed;
     }
     if (options.positional.size() == 1) {
+        QByteArray names;
         for (const QString &name : database->tableNames())
-            out << name << '\n';
+            names.append(name.toUtf8()).append('\n');
+        out.write(names);
         return ExitOk;
     }
-    jet::Result<jet::Table> table = database->readTable(options.positional[1]);
-    if (!table) {
-        err << table.description() << '\n';
+    QList<jet::Column> columns;
+    bool headerWritten = false;
+    CsvWriter writer(out, options.binaryMode);
+    const jet::Status read = database->scanTable(options.positional[1], &columns,
+                                                 [&](jet::Database::RowValues values) {
+        if (!headerWritten) {
+            writer.header(columns);
+            headerWritten = true;
+        }
+        writer.row(columns, values);
+    });
+    if (!read) {
+        writer.flush();
+        err << read.description() << '\n';
         return ExitFailed;
     }
-    QStringList names;
-    for (const jet::Column &column : table->columns)
-        names.append(column.name);
-    out << names.join(u',') << '\n';
-    for (const QStringList &row : table->rows) {
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (c > 0)
-                out << ',';
-            out << csvValue(row[c], table->columns[c]);
-        }
-        out << '\n';
+    if (!headerWritten)
+        writer.header(columns);
+    if (!writer.flush()) {
+        err << "The output cannot be written: " << out.errorString() << '\n';
+        return ExitFailed;
     }
     return ExitOk;
 }
@@ -205,7 +339,7 @@ QStringList bankProblems(const jet::Database &database)
     return problems;
 }
 
-int check(const Options &options, QTextStream &out, QTextStream &err)
+int check(const Options &options, QIODevice &device, QTextStream &err)
 {
     if (options.positional.size() != 1) {
         err << Usage;
@@ -216,6 +350,8 @@ int check(const Options &options, QTextStream &out, QTextStream &err)
         err << database.description() << '\n';
         return ExitFailed;
     }
+    QTextStream out(&device);
+    out.setEncoding(QStringConverter::Utf8);
     const QStringList problems = bankProblems(*database);
     for (const QString &problem : problems)
         out << problem << '\n';
@@ -284,7 +420,7 @@ int build(const Options &options, QTextStream &err)
 
 } // namespace
 
-int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
 {
     if (arguments.isEmpty()) {
         err << Usage;
@@ -303,7 +439,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (command == u"build")
         return build(*options, err);
     if (command == u"--help" || command == u"help") {
-        out << Usage;
+        out.write(Usage);
         return ExitOk;
     }
     err << "Unknown command " << command << ".\n" << Usage;

@@ -1,20 +1,23 @@
 #include "bankcommands.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 1;
     QTextStream err(stderr);
-    out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const int code = bank::run(arguments, out, err);
-    out.flush();
+    out.close();
     err.flush();
     return code;
 }
