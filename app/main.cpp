@@ -2,10 +2,12 @@
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "forms/fonts.h"
+#include "forms/programfolder.h"
 #include "forms/windowregistry.h"
 #include "quiz/frmflash.h"
 #include "shell/frmabout.h"
 #include "shell/frmintro.h"
+#include "speech/speechsynthesizer.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +23,8 @@ int main(int argc, char *argv[])
     // The program ends when its last window closes; the character's own
     // windows do not count, so the window registry decides.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    speech::SpeechSynthesizer::setEngineChoiceFromSettings(forms::programPath(QStringLiteral("\\parlenta.ini")));
 
     auto &registry = forms::WindowRegistry::instance();
     registry.registerWindow<frmIntro>();

@@ -5,6 +5,7 @@
 #include "agent/agentballoonwindow.h"
 #include "agent/agentcharacterwindow.h"
 #include "agent/agentsound.h"
+#include "agent/agentvoice.h"
 #include "speech/speechoutput.h"
 #include "speech/speechplayer.h"
 
@@ -169,13 +170,7 @@ void AgentCharacter::Private::init(AgentCharacter *owner)
 
 speech::SpeechVoice AgentCharacter::Private::voice() const
 {
-    speech::SpeechVoice result;
-    result.languageId = quint16(languageId);
-    if (const std::optional<acs::VoiceInfo> &info = file.info().voice) {
-        result.speed = info->speed;
-        result.pitch = info->pitch;
-    }
-    return result;
+    return speechVoice(file.info(), quint16(languageId));
 }
 
 int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &text)

@@ -1,12 +1,12 @@
 #include "speech/speechsynthesizer.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "speech/speechengine.h"
 
-#include <espeak-ng/speak_lib.h>
+#include <QCoreApplication>
+#include <QSettings>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -22,9 +22,6 @@ namespace speech {
 
 namespace {
 
-// espeak hands over audio in buffers of this many milliseconds; small buffers
-// let the first sound reach the player while the rest is still being made.
-constexpr int SynthesisBufferMSecs = 50;
 // After the first piece, pieces are gathered to about this length so a long
 // text does not flood the user-interface thread with tiny messages.
 constexpr int ChunkMSecs = 250;
@@ -32,9 +29,8 @@ constexpr int MSecsPerSecond = 1000;
 // How far synthesis may run ahead of playback before it waits (unless the
 // player allows more): a text of any length then takes bounded memory.
 constexpr qint64 DefaultReadAheadSeconds = 30;
-constexpr const char *FallbackVoice = "en-us";
-// Where the program may carry its own copy of the synthesizer's data.
-constexpr const char *BundledDataFolder = "espeak-ng-data";
+
+std::atomic<SpeechEngineChoice> g_engineChoice{SpeechEngineChoice::Automatic};
 
 // Everything the worker hands back for a request made with synthesizeNow().
 struct Collector
@@ -48,6 +44,7 @@ struct Request
     quint64 id = 0;
     QString text;
     SpeechVoice voice;
+    SpeechEngineChoice choice = SpeechEngineChoice::Automatic;
     std::shared_ptr<Collector> collector; // null: deliver through signals
 };
 
@@ -65,101 +62,20 @@ Q_SIGNALS:
 struct Current
 {
     const Request *request = nullptr;
-    QVector<int> utf16AtCodePoint; // code point index (0-based) -> UTF-16 offset; one past the end too
+    int sampleRate = 0;
     SpeechChunk pending;
-    qint64 lastEventSample = 0;
-    MouthShape mouth = MouthShape::Closed;
     qint64 produced = 0; // samples made so far
     bool deliveredAny = false;
 };
 
-struct CharRange
-{
-    char16_t first;
-    char16_t last;
-};
-
-// What any voice is given: Latin, Greek and Cyrillic letters with their
-// accents, digits, punctuation, currency and the common symbols.
-constexpr CharRange CommonRanges[] = {
-    {0x0020, 0x024F}, {0x0300, 0x036F}, {0x0370, 0x03FF}, {0x0400, 0x04FF},
-    {0x1E00, 0x1EFF}, {0x2000, 0x206F}, {0x2070, 0x20CF}, {0x2100, 0x218F},
-};
-
-// A voice's own script, which only that voice is given.
-struct ScriptRow
-{
-    const char *voice;
-    CharRange range;
-};
-constexpr ScriptRow VoiceScripts[] = {
-    {"ar", {0x0600, 0x06FF}}, {"fa", {0x0600, 0x06FF}}, {"ur", {0x0600, 0x06FF}},
-    {"he", {0x0590, 0x05FF}}, {"hy", {0x0530, 0x058F}}, {"hi", {0x0900, 0x097F}},
-    {"mr", {0x0900, 0x097F}}, {"ne", {0x0900, 0x097F}}, {"bn", {0x0980, 0x09FF}},
-    {"pa", {0x0A00, 0x0A7F}}, {"gu", {0x0A80, 0x0AFF}}, {"ta", {0x0B80, 0x0BFF}},
-    {"te", {0x0C00, 0x0C7F}}, {"kn", {0x0C80, 0x0CFF}}, {"ml", {0x0D00, 0x0D7F}},
-    {"th", {0x0E00, 0x0E7F}}, {"ka", {0x10A0, 0x10FF}}, {"ko", {0x1100, 0x11FF}},
-    {"ko", {0x3130, 0x318F}}, {"ko", {0xAC00, 0xD7AF}}, {"ja", {0x3000, 0x30FF}},
-    {"ja", {0x4E00, 0x9FFF}}, {"ja", {0xFF00, 0xFFEF}}, {"cmn", {0x3000, 0x303F}},
-    {"cmn", {0x4E00, 0x9FFF}}, {"cmn", {0xFF00, 0xFFEF}}, {"yue", {0x3000, 0x303F}},
-    {"yue", {0x4E00, 0x9FFF}}, {"yue", {0xFF00, 0xFFEF}},
-};
-
-// The old Hangul jamo that no modern syllable uses break even the Korean voice.
-constexpr CharRange AlwaysWithheld[] = {{0x1180, 0x11A7}, {0x11C3, 0x11FF}};
-
-bool inRanges(char16_t c, const auto &ranges)
-{
-    return std::any_of(std::begin(ranges), std::end(ranges),
-                       [c](const CharRange &r) { return c >= r.first && c <= r.last; });
-}
-
-// Blanks take the place of what must not reach the synthesizer, one for one,
-// so positions in the text stay the same. Control characters are its own
-// command escapes. A letter or digit of a script the voice does not read sends
-// espeak-ng 1.51 off to that language's rules by paths that read freed memory
-// (a Sinhala digit alone, or "2'" before a Korean syllable, is enough); such
-// a letter would only have been named, not read, so nothing is lost.
-QString plainText(const QString &text, const QString &voice)
-{
-    std::vector<CharRange> allowed(std::begin(CommonRanges), std::end(CommonRanges));
-    for (const ScriptRow &row : VoiceScripts) {
-        if (voice == QLatin1String(row.voice))
-            allowed.push_back(row.range);
-    }
-    QString plain = text;
-    for (QChar &c : plain) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\t')
-            continue;
-        if (!inRanges(u, allowed) || inRanges(u, AlwaysWithheld))
-            c = u' ';
-    }
-    return plain;
-}
-
-// espeak counts positions in code points of the UTF-8 text it was given; a
-// lone surrogate becomes one replacement character there, one unit here.
-QVector<int> utf16Offsets(const QString &text)
-{
-    QVector<int> offsets;
-    offsets.reserve(text.size() + 1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        offsets.append(int(i));
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-    }
-    offsets.append(int(text.size()));
-    return offsets;
-}
-
-class SpeechEngine
+// The one thread that runs the engines, one request after another.
+class SpeechWorker : public SpeechSink
 {
 public:
-    static SpeechEngine &instance()
+    static SpeechWorker &instance()
     {
-        static SpeechEngine engine;
-        return engine;
+        static SpeechWorker worker;
+        return worker;
     }
 
     EngineNotifier *notifier() { return m_notifier.get(); }
@@ -169,7 +85,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const quint64 id = m_nextId++;
-        m_queue.push_back(Request{id, text, voice, std::move(collector)});
+        m_queue.push_back(Request{id, text, voice, g_engineChoice.load(), std::move(collector)});
         m_wake.notify_one();
         return id;
     }
@@ -198,18 +114,44 @@ public:
         return m_error;
     }
 
+    QStringList engineNames()
+    {
+        waitUntilStarted();
+        std::lock_guard lock(m_mutex);
+        return m_engineNames;
+    }
+
+    // SpeechSink: what the engine makes for the current request.
+    void addEvent(const SpeechEvent &event) override { m_current.pending.events.append(event); }
+
+    bool addSamples(std::span<const qint16> samples) override
+    {
+        if (!m_current.request || isCancelled(m_current.request->id))
+            return false;
+        if (!samples.empty()) {
+            m_current.pending.samples.append(QVector<qint16>(samples.begin(), samples.end()));
+            m_current.produced += qint64(samples.size());
+        }
+        const qint64 chunkSamples = qint64(m_current.sampleRate) * ChunkMSecs / MSecsPerSecond;
+        if ((!m_current.deliveredAny && !m_current.pending.samples.isEmpty())
+            || m_current.pending.samples.size() >= chunkSamples)
+            deliver(false);
+        if (!m_current.request->collector && !waitForReadAhead())
+            return false;
+        return true;
+    }
+
 private:
-    SpeechEngine()
+    SpeechWorker()
         : m_notifier(std::make_unique<EngineNotifier>())
     {
         qRegisterMetaType<speech::SpeechChunk>();
         if (QCoreApplication *app = QCoreApplication::instance())
             m_notifier->moveToThread(app->thread());
-        m_dataPath = bundledDataPath();
         m_thread = std::thread([this] { run(); });
     }
 
-    ~SpeechEngine()
+    ~SpeechWorker() override
     {
         {
             std::lock_guard lock(m_mutex);
@@ -218,16 +160,6 @@ private:
             m_allowed.notify_all();
         }
         m_thread.join();
-    }
-
-    static QByteArray bundledDataPath()
-    {
-        if (!QCoreApplication::instance())
-            return {};
-        const QString dir = QCoreApplication::applicationDirPath();
-        if (!QFileInfo(QDir(dir).filePath(QLatin1String(BundledDataFolder))).isDir())
-            return {};
-        return QFile::encodeName(QDir::toNativeSeparators(dir));
     }
 
     void waitUntilStarted()
@@ -264,72 +196,64 @@ private:
             }
         }
         // Whoever still waits for a rendered text gets what there is.
-        std::lock_guard lock(m_mutex);
-        for (Request &request : m_queue) {
-            if (request.collector)
-                request.collector->done.set_value();
+        {
+            std::lock_guard lock(m_mutex);
+            for (Request &request : m_queue) {
+                if (request.collector)
+                    request.collector->done.set_value();
+            }
+            m_queue.clear();
         }
-        m_queue.clear();
-        if (m_sampleRate > 0)
-            espeak_Terminate();
+        m_flite.reset();
+        m_espeak.reset();
     }
 
+    // The engines start on this thread, which alone ever touches them.
     void initialise()
     {
-        const int rate = espeak_Initialize(
-            AUDIO_OUTPUT_SYNCHRONOUS, SynthesisBufferMSecs,
-            m_dataPath.isEmpty() ? nullptr : m_dataPath.constData(),
-            espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_PHONEME_IPA
-                | espeakINITIALIZE_DONT_EXIT);
+        m_espeak = createEspeakEngine();
+        m_flite = createFliteEngine();
         std::lock_guard lock(m_mutex);
-        if (rate > 0) {
-            m_sampleRate = rate;
-            espeak_SetSynthCallback(&SpeechEngine::callback);
-            if (espeak_SetVoiceByName(FallbackVoice) != EE_OK)
-                m_error = QStringLiteral("Speech: the synthesizer has no English voice");
-        } else {
-            m_error = QStringLiteral("Speech: the synthesizer's data cannot be found");
+        m_error = m_espeak->error();
+        for (const SpeechEngine *engine : {m_flite.get(), m_espeak.get()}) {
+            if (engine->error().isEmpty())
+                m_engineNames.append(engine->name());
         }
         m_started = true;
         m_wake.notify_all();
     }
 
-    void selectVoice(const SpeechVoice &voice)
+    // The engine and voice for a request: Flite where it is wanted and has a
+    // voice that fits, else espeak-ng.
+    std::pair<SpeechEngine *, QString> choose(const Request &request) const
     {
-        QString name = espeakVoiceName(voice.languageId);
-        if (name != m_voiceName) {
-            if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
-                name = QLatin1String(FallbackVoice);
-                espeak_SetVoiceByName(FallbackVoice);
-            }
-            m_voiceName = name;
+        if (request.choice != SpeechEngineChoice::EspeakNg && m_flite->error().isEmpty()) {
+            const QString voice = m_flite->voiceFor(request.voice);
+            if (!voice.isEmpty())
+                return {m_flite.get(), voice};
         }
-        espeak_SetParameter(espeakRATE, espeakRate(voice.speed), 0);
-        espeak_SetParameter(espeakPITCH, espeakPitch(voice.pitch), 0);
+        if (!m_espeak->error().isEmpty())
+            return {nullptr, QString()};
+        SpeechVoice voice = request.voice;
+        if (voice.name.startsWith(QLatin1String("cmu_")))
+            voice.name.clear(); // a Flite voice asked for by name, and Flite cannot speak
+        return {m_espeak.get(), m_espeak->voiceFor(voice)};
     }
 
     void synthesize(const Request &request)
     {
         if (isCancelled(request.id))
             return;
-        const QString text = plainText(request.text, espeakVoiceName(request.voice.languageId));
+        const auto [engine, voiceName] = choose(request);
         m_current = Current{};
         m_current.request = &request;
-        m_current.pending.sampleRate = m_sampleRate;
-        m_current.utf16AtCodePoint = utf16Offsets(text);
+        m_current.sampleRate = engine ? engine->sampleRate(voiceName) : 0;
+        m_current.pending.sampleRate = m_current.sampleRate;
         if (request.collector)
-            request.collector->utterance.sampleRate = m_sampleRate;
+            request.collector->utterance.sampleRate = m_current.sampleRate;
 
-        QString voiceName;
-        if (m_sampleRate > 0 && !text.isEmpty()) {
-            selectVoice(request.voice);
-            voiceName = m_voiceName;
-            const QByteArray utf8 = text.toUtf8();
-            espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                         espeakCHARS_UTF8, nullptr, nullptr);
-        } else if (m_sampleRate > 0) {
-            voiceName = espeakVoiceName(request.voice.languageId);
-        }
+        if (engine && !request.text.isEmpty())
+            engine->speak(request.text, voiceName, request.voice, *this);
         const bool cancelled = isCancelled(request.id);
         if (!cancelled)
             deliver(true);
@@ -349,65 +273,11 @@ private:
         m_current.deliveredAny = true;
         // A fresh buffer each time: the one handed over is never written again here.
         const SpeechChunk chunk =
-            std::exchange(m_current.pending, SpeechChunk{m_sampleRate, {}, {}});
+            std::exchange(m_current.pending, SpeechChunk{m_current.sampleRate, {}, {}});
         if (const auto &collector = m_current.request->collector)
             collector->utterance.append(chunk);
         else if (!chunk.samples.isEmpty() || !chunk.events.isEmpty())
             Q_EMIT m_notifier->chunkReady(m_current.request->id, chunk);
-    }
-
-    void addWord(const espeak_EVENT &event, qint64 sample)
-    {
-        const QVector<int> &offsets = m_current.utf16AtCodePoint;
-        const qsizetype start = qsizetype(event.text_position) - 1; // espeak counts from 1
-        if (start < 0 || start >= offsets.size() - 1)
-            return;
-        const qsizetype end = std::clamp<qsizetype>(start + std::max(event.length, 1), start + 1,
-                                                    offsets.size() - 1);
-        m_current.pending.events.append(
-            SpeechEvent::word(sample, offsets[start], offsets[end] - offsets[start]));
-    }
-
-    void addPhoneme(const espeak_EVENT &event, qint64 sample)
-    {
-        const QString name = QString::fromUtf8(event.id.string,
-                                               qstrnlen(event.id.string, sizeof event.id.string));
-        const MouthShape shape = mouthShapeForPhoneme(name);
-        if (shape == m_current.mouth)
-            return;
-        m_current.mouth = shape;
-        m_current.pending.events.append(SpeechEvent::mouthChange(sample, shape));
-    }
-
-    int receive(const short *samples, int count, const espeak_EVENT *events)
-    {
-        if (!m_current.request || isCancelled(m_current.request->id))
-            return 1; // stops the synthesis of this text
-        for (const espeak_EVENT *event = events; event && event->type != espeakEVENT_LIST_TERMINATED;
-             ++event) {
-            // Positions only ever move forward, so the timeline stays in order.
-            const qint64 sample = std::max<qint64>(
-                m_current.lastEventSample,
-                qint64(event->audio_position) * m_sampleRate / MSecsPerSecond);
-            if (event->type == espeakEVENT_WORD) {
-                addWord(*event, sample);
-                m_current.lastEventSample = sample;
-            } else if (event->type == espeakEVENT_PHONEME) {
-                addPhoneme(*event, sample);
-                m_current.lastEventSample = sample;
-            }
-        }
-        if (samples && count > 0) {
-            m_current.pending.samples.append(QVector<qint16>(samples, samples + count));
-            m_current.produced += count;
-        }
-        const qint64 chunkSamples = qint64(m_sampleRate) * ChunkMSecs / MSecsPerSecond;
-        if ((!m_current.deliveredAny && !m_current.pending.samples.isEmpty())
-            || m_current.pending.samples.size() >= chunkSamples)
-            deliver(false);
-        if (!m_current.request->collector && !waitForReadAhead())
-            return 1;
-        return 0;
     }
 
     // Holds synthesis while it is too far ahead of what the player has used.
@@ -417,8 +287,9 @@ private:
         const quint64 id = m_current.request->id;
         const auto allowed = [&] {
             const auto it = m_allowance.find(id);
-            const qint64 limit = it != m_allowance.end() ? it->second
-                                                         : DefaultReadAheadSeconds * m_sampleRate;
+            const qint64 limit = it != m_allowance.end()
+                ? it->second
+                : DefaultReadAheadSeconds * m_current.sampleRate;
             return m_current.produced <= limit;
         };
         std::unique_lock lock(m_mutex);
@@ -431,16 +302,10 @@ private:
         return !m_stopping && m_cancelled.count(id) == 0;
     }
 
-    static int callback(short *samples, int count, espeak_EVENT *events)
-    {
-        return instance().receive(samples, count, events);
-    }
-
     std::unique_ptr<EngineNotifier> m_notifier;
-    QByteArray m_dataPath;
     std::thread m_thread;
 
-    std::mutex m_mutex; // guards everything down to m_error
+    std::mutex m_mutex; // guards everything down to m_engineNames
     std::condition_variable m_wake;
     std::deque<Request> m_queue;
     std::condition_variable m_allowed; // more read-ahead allowed, or a cancel
@@ -451,10 +316,11 @@ private:
     bool m_stopping = false;
     bool m_started = false;
     QString m_error;
+    QStringList m_engineNames;
 
     // The worker's own.
-    int m_sampleRate = 0;
-    QString m_voiceName;
+    std::unique_ptr<SpeechEngine> m_flite;
+    std::unique_ptr<SpeechEngine> m_espeak;
     Current m_current;
 };
 
@@ -463,7 +329,7 @@ private:
 SpeechSynthesizer::SpeechSynthesizer(QObject *parent)
     : QObject(parent)
 {
-    EngineNotifier *notifier = SpeechEngine::instance().notifier();
+    EngineNotifier *notifier = SpeechWorker::instance().notifier();
     connect(notifier, &EngineNotifier::chunkReady, this,
             [this](quint64 request, const SpeechChunk &chunk) {
                 if (m_requests.contains(request))
@@ -479,12 +345,12 @@ SpeechSynthesizer::SpeechSynthesizer(QObject *parent)
 SpeechSynthesizer::~SpeechSynthesizer()
 {
     for (const quint64 request : std::as_const(m_requests))
-        SpeechEngine::instance().cancel(request);
+        SpeechWorker::instance().cancel(request);
 }
 
 quint64 SpeechSynthesizer::synthesize(const QString &text, const SpeechVoice &voice)
 {
-    const quint64 request = SpeechEngine::instance().enqueue(text, voice);
+    const quint64 request = SpeechWorker::instance().enqueue(text, voice);
     m_requests.insert(request);
     return request;
 }
@@ -492,20 +358,20 @@ quint64 SpeechSynthesizer::synthesize(const QString &text, const SpeechVoice &vo
 void SpeechSynthesizer::cancel(quint64 request)
 {
     if (m_requests.remove(request))
-        SpeechEngine::instance().cancel(request);
+        SpeechWorker::instance().cancel(request);
 }
 
 void SpeechSynthesizer::allowSamples(quint64 request, qint64 samples)
 {
     if (m_requests.contains(request))
-        SpeechEngine::instance().allow(request, samples);
+        SpeechWorker::instance().allow(request, samples);
 }
 
 SpeechUtterance SpeechSynthesizer::synthesizeNow(const QString &text, const SpeechVoice &voice)
 {
     auto collector = std::make_shared<Collector>();
     std::future<void> done = collector->done.get_future();
-    SpeechEngine::instance().enqueue(text, voice, collector);
+    SpeechWorker::instance().enqueue(text, voice, collector);
     done.wait();
     SpeechUtterance utterance = std::move(collector->utterance);
     utterance.text = text;
@@ -514,7 +380,29 @@ SpeechUtterance SpeechSynthesizer::synthesizeNow(const QString &text, const Spee
 
 QString SpeechSynthesizer::engineError()
 {
-    return SpeechEngine::instance().error();
+    return SpeechWorker::instance().error();
+}
+
+QStringList SpeechSynthesizer::engineNames()
+{
+    return SpeechWorker::instance().engineNames();
+}
+
+void SpeechSynthesizer::setEngineChoice(SpeechEngineChoice choice)
+{
+    g_engineChoice.store(choice);
+}
+
+SpeechEngineChoice SpeechSynthesizer::engineChoice()
+{
+    return g_engineChoice.load();
+}
+
+void SpeechSynthesizer::setEngineChoiceFromSettings(const QString &settingsFile)
+{
+    const QSettings settings(settingsFile, QSettings::IniFormat);
+    const QString name = settings.value(QStringLiteral("Speech/Engine")).toString();
+    setEngineChoice(speechEngineChoiceFromName(name).value_or(SpeechEngineChoice::Automatic));
 }
 
 } // namespace speech

@@ -5,13 +5,14 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 namespace speech {
 
 // Turns texts into speech off the user-interface thread. All synthesizers of
-// the program share one worker thread, which alone touches the synthesizer
-// library (its state is global); requests run there one after another in the
-// order they were made. A text is spoken as plain text: markup, phoneme
+// the program share one worker thread, which alone touches the engines (Flite
+// and espeak-ng, whose state is global); requests run there one after another
+// in the order they were made. A text is spoken as plain text: markup, phoneme
 // brackets and control characters in it are never obeyed, only read out or
 // passed over.
 class SpeechSynthesizer : public QObject
@@ -40,9 +41,20 @@ public:
     // For rendering to a file, where nothing plays.
     static SpeechUtterance synthesizeNow(const QString &text, const SpeechVoice &voice);
 
-    // Why the synthesizer cannot speak (its data missing, say), or empty when it
-    // can. Without it every text becomes a silent utterance with no events.
+    // Why the synthesizer cannot speak (espeak-ng's data missing, say), or
+    // empty when it can. Without espeak-ng, texts that Flite does not speak
+    // become silent utterances with no events.
     static QString engineError();
+    // The engines that can speak: "flite", "espeak-ng".
+    static QStringList engineNames();
+
+    // Which engine speaks the texts queued from now on, for the whole program
+    // (automatic unless set).
+    static void setEngineChoice(SpeechEngineChoice choice);
+    static SpeechEngineChoice engineChoice();
+    // The choice from the settings file's "Engine" key of its [Speech] group:
+    // auto, flite or espeak-ng; anything else, or none, is automatic.
+    static void setEngineChoiceFromSettings(const QString &settingsFile);
 
 Q_SIGNALS:
     void chunkReady(quint64 request, const speech::SpeechChunk &chunk);

@@ -7,12 +7,31 @@ namespace speech {
 
 namespace {
 
-constexpr int MinimumRate = 80; // the synthesizer refuses slower speech
+constexpr int MinimumRate = 80; // espeak-ng refuses slower speech
 constexpr int MaximumRate = 450; // ...and faster
-constexpr int NormalRate = 175;
+// espeak-ng speaks about a quarter faster than the rate it is given, counted
+// as words over the sound of a sentence; its rate is scaled down to match.
+constexpr double EspeakRatePerWordsPerMinute = 0.8;
 constexpr int NormalPitch = 50;
-constexpr double NormalPitchHz = 120.0; // about where the synthesizer's voices sit at 50
+constexpr double NormalPitchHz = 120.0; // about where espeak-ng's male voices sit at 50
 constexpr double PitchStepsPerOctave = 50.0;
+
+// The range a speaking voice is kept in. A pitch asked for inside it is used
+// as it is; beyond its ends it is pressed softly towards them, so every
+// higher pitch still sounds higher.
+constexpr double LowestPitchHz = 80.0;
+constexpr double LowKneeHz = 90.0;
+constexpr double HighKneeHz = 280.0;
+constexpr double HighestPitchHz = 300.0;
+// A female voice speaks above this; below the knee it is pressed up to it.
+constexpr double FemaleLowestHz = 155.0;
+constexpr double FemaleKneeHz = 165.0;
+// Without a pitch of its own a female voice speaks here.
+constexpr double FemalePitchHz = 190.0;
+
+constexpr int MinimumWordsPerMinute = 50;
+constexpr int MaximumWordsPerMinute = 400;
+constexpr int NormalWordsPerMinute = 160;
 
 struct VoiceRow
 {
@@ -47,8 +66,66 @@ constexpr VoiceRow LanguageVoices[] = {
 
 constexpr const char *FallbackVoice = "en-us";
 constexpr quint16 PrimaryLanguageMask = 0x03FF;
+constexpr quint16 English = 0x09;
+
+struct ChoiceName
+{
+    SpeechEngineChoice choice;
+    const char *name;
+};
+constexpr ChoiceName ChoiceNames[] = {
+    {SpeechEngineChoice::Automatic, "auto"},
+    {SpeechEngineChoice::Flite, "flite"},
+    {SpeechEngineChoice::EspeakNg, "espeak-ng"},
+};
 
 } // namespace
+
+std::optional<SpeechEngineChoice> speechEngineChoiceFromName(QStringView name)
+{
+    for (const ChoiceName &row : ChoiceNames) {
+        if (name.trimmed().compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.choice;
+    }
+    return std::nullopt;
+}
+
+QString speechEngineChoiceName(SpeechEngineChoice choice)
+{
+    for (const ChoiceName &row : ChoiceNames) {
+        if (row.choice == choice)
+            return QString::fromLatin1(row.name);
+    }
+    return QString();
+}
+
+bool isEnglish(quint16 languageId)
+{
+    return (languageId & PrimaryLanguageMask) == English;
+}
+
+std::optional<double> speakingPitchHz(const SpeechVoice &voice)
+{
+    const bool female = voice.gender == SpeechVoice::Gender::Female;
+    if (!voice.pitchHz || *voice.pitchHz <= 0)
+        return female ? std::optional<double>(FemalePitchHz) : std::nullopt;
+    double hz = *voice.pitchHz;
+    if (hz < LowKneeHz)
+        hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
+    else if (hz > HighKneeHz)
+        hz = HighestPitchHz - (HighestPitchHz - HighKneeHz) * HighKneeHz / hz;
+    if (female && hz < FemaleKneeHz)
+        hz = FemaleLowestHz + (FemaleKneeHz - FemaleLowestHz) * (hz - LowestPitchHz)
+                                  / (FemaleKneeHz - LowestPitchHz);
+    return hz;
+}
+
+int speakingWordsPerMinute(const SpeechVoice &voice)
+{
+    if (!voice.wordsPerMinute || *voice.wordsPerMinute <= 0)
+        return NormalWordsPerMinute;
+    return std::clamp(*voice.wordsPerMinute, MinimumWordsPerMinute, MaximumWordsPerMinute);
+}
 
 QString espeakVoiceName(quint16 languageId)
 {
@@ -64,18 +141,18 @@ QString espeakVoiceName(quint16 languageId)
     return QString::fromLatin1(FallbackVoice);
 }
 
-int espeakRate(quint32 speed)
+int espeakRate(const SpeechVoice &voice)
 {
-    if (speed == SpeechVoice::DefaultSpeed)
-        return NormalRate;
-    return int(std::clamp<quint32>(speed, MinimumRate, MaximumRate));
+    const double rate = speakingWordsPerMinute(voice) * EspeakRatePerWordsPerMinute;
+    return std::clamp(int(std::lround(rate)), MinimumRate, MaximumRate);
 }
 
-int espeakPitch(quint16 pitch)
+int espeakPitch(const SpeechVoice &voice)
 {
-    if (pitch == SpeechVoice::DefaultPitch || pitch == 0)
+    const std::optional<double> hz = speakingPitchHz(voice);
+    if (!hz)
         return NormalPitch;
-    const double steps = NormalPitch + PitchStepsPerOctave * std::log2(pitch / NormalPitchHz);
+    const double steps = NormalPitch + PitchStepsPerOctave * std::log2(*hz / NormalPitchHz);
     return std::clamp(int(std::lround(steps)), 0, 99);
 }
 

@@ -1,31 +1,57 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace speech {
 
-// How a character speaks: its language and the speed and pitch its file asks for.
+// How a text should sound. Every part is optional; what is left out is the
+// chosen voice's own.
 struct SpeechVoice
 {
-    // Values a character file uses for "not set: the engine's default".
-    static constexpr quint32 DefaultSpeed = 0xFFFFFFFF;
-    static constexpr quint16 DefaultPitch = 0xFFFF;
+    enum class Gender : quint8 { Unknown, Female, Male };
 
     quint16 languageId = 0x0409; // a Windows LANGID
-    quint32 speed = DefaultSpeed; // words a minute
-    quint16 pitch = DefaultPitch; // the voice's base pitch in hertz
+    Gender gender = Gender::Unknown;
+    std::optional<int> pitchHz; // the speaking pitch asked for, in hertz
+    std::optional<int> wordsPerMinute;
+    // An engine's voice asked for by name ("cmu_us_awb", "de"); empty: the
+    // voice follows from the language and gender.
+    QString name;
 
     friend bool operator==(const SpeechVoice &, const SpeechVoice &) = default;
 };
 
-// The synthesizer voice for a Windows LANGID: the exact language and region
-// where one exists, else the language, else US English.
+// Which synthesizer speaks. Automatic takes the one that speaks the language
+// best: Flite for English, espeak-ng for everything else. A choice that cannot
+// speak a text (the engine or its voice missing) falls back to espeak-ng.
+enum class SpeechEngineChoice : quint8 { Automatic, Flite, EspeakNg };
+
+// "auto", "flite" or "espeak-ng" (any case); nothing for anything else.
+std::optional<SpeechEngineChoice> speechEngineChoiceFromName(QStringView name);
+QString speechEngineChoiceName(SpeechEngineChoice choice);
+
+// Whether the LANGID's primary language is English (0x0409, 0x0809, ...).
+bool isEnglish(quint16 languageId);
+
+// The median pitch a voice should speak at, in hertz, when the voice asks for
+// one: kept in a natural speaking range (about 80 to 300 Hz) while a higher
+// pitch asked for always gives a higher pitch, and above 150 Hz for a female
+// voice. Nothing when neither a pitch nor a female voice is asked for.
+std::optional<double> speakingPitchHz(const SpeechVoice &voice);
+
+// The words a minute a voice speaks at: what it asks for within 50..400, else
+// an unhurried 160.
+int speakingWordsPerMinute(const SpeechVoice &voice);
+
+// espeak-ng's voice for a Windows LANGID: the exact language and region where
+// one exists, else the language, else US English.
 QString espeakVoiceName(quint16 languageId);
 
-// Speed is words a minute, which the synthesizer's rate already is (clamped to
-// 80..450, unset: 175); pitch in hertz maps onto its 0..99 scale as
-// 50 + 50 * log2(hz / 120), one octave per 50 steps around a 120 Hz voice (unset: 50).
-int espeakRate(quint32 speed);
-int espeakPitch(quint16 pitch);
+// espeak-ng's rate and 0..99 pitch setting for the voice.
+int espeakRate(const SpeechVoice &voice);
+int espeakPitch(const SpeechVoice &voice);
 
 } // namespace speech

@@ -14,8 +14,12 @@ private Q_SLOTS:
     void phonemeToMouth();
     void languageToVoice_data();
     void languageToVoice();
-    void speedAndPitch_data();
-    void speedAndPitch();
+    void speakingPace_data();
+    void speakingPace();
+    void speakingPitch_data();
+    void speakingPitch();
+    void engineNames_data();
+    void engineNames();
 };
 
 void tst_SpeechMouth::phonemeToMouth_data()
@@ -84,30 +88,88 @@ void tst_SpeechMouth::languageToVoice()
     QCOMPARE(speech::espeakVoiceName(quint16(languageId)), voice);
 }
 
-void tst_SpeechMouth::speedAndPitch_data()
+void tst_SpeechMouth::speakingPace_data()
 {
-    QTest::addColumn<uint>("speed");
-    QTest::addColumn<int>("pitch");
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<int>("espeakPitch");
+    QTest::addColumn<int>("asked"); // 0: not asked
+    QTest::addColumn<int>("wordsPerMinute");
 
-    QTest::newRow("not set") << uint(speech::SpeechVoice::DefaultSpeed)
-                             << int(speech::SpeechVoice::DefaultPitch) << 175 << 50;
-    QTest::newRow("typical") << 150u << 120 << 150 << 50;
-    QTest::newRow("octave up") << 210u << 240 << 210 << 99;
-    QTest::newRow("octave down") << 110u << 60 << 110 << 0;
-    QTest::newRow("too slow, too low") << 10u << 1 << 80 << 0;
-    QTest::newRow("too fast, too high") << 5000u << 0xFFFE << 450 << 99;
+    QTest::newRow("not asked: unhurried") << 0 << 160;
+    QTest::newRow("typical") << 150 << 150;
+    QTest::newRow("too slow") << 10 << 50;
+    QTest::newRow("too fast") << 5000 << 400;
+    QTest::newRow("nonsense") << -3 << 160;
 }
 
-void tst_SpeechMouth::speedAndPitch()
+void tst_SpeechMouth::speakingPace()
 {
-    QFETCH(uint, speed);
-    QFETCH(int, pitch);
-    QFETCH(int, rate);
-    QFETCH(int, espeakPitch);
-    QCOMPARE(speech::espeakRate(speed), rate);
-    QCOMPARE(speech::espeakPitch(quint16(pitch)), espeakPitch);
+    QFETCH(int, asked);
+    QFETCH(int, wordsPerMinute);
+    speech::SpeechVoice voice;
+    if (asked != 0)
+        voice.wordsPerMinute = asked;
+    QCOMPARE(speech::speakingWordsPerMinute(voice), wordsPerMinute);
+}
+
+void tst_SpeechMouth::speakingPitch_data()
+{
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<QList<int>>("asked"); // rising
+    QTest::addColumn<double>("lowest");
+
+    using G = speech::SpeechVoice::Gender;
+    QTest::newRow("unknown, low to high") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 154, 288, 5000, 65534} << 80.0;
+    QTest::newRow("male") << int(G::Male) << QList<int>{40, 66, 110, 140, 200} << 80.0;
+    QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0;
+}
+
+// A higher pitch asked for always sounds higher, and every pitch stays in
+// a speaking voice's range.
+void tst_SpeechMouth::speakingPitch()
+{
+    QFETCH(int, gender);
+    QFETCH(QList<int>, asked);
+    QFETCH(double, lowest);
+    double previous = 0;
+    for (const int hz : asked) {
+        speech::SpeechVoice voice;
+        voice.gender = speech::SpeechVoice::Gender(gender);
+        voice.pitchHz = hz;
+        const std::optional<double> pitch = speech::speakingPitchHz(voice);
+        QVERIFY(pitch);
+        QVERIFY2(*pitch > previous, qPrintable(QString::number(hz)));
+        QVERIFY(*pitch > lowest);
+        QVERIFY(*pitch <= 300.0);
+        previous = *pitch;
+    }
+    // Not asked: the voice's own, except that a female one is kept high.
+    speech::SpeechVoice voice;
+    voice.gender = speech::SpeechVoice::Gender(gender);
+    const std::optional<double> own = speech::speakingPitchHz(voice);
+    QCOMPARE(own.has_value(), voice.gender == speech::SpeechVoice::Gender::Female);
+    if (own)
+        QVERIFY(*own > lowest);
+}
+
+void tst_SpeechMouth::engineNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("choice"); // -1: refused
+
+    QTest::newRow("auto") << QStringLiteral("auto") << int(speech::SpeechEngineChoice::Automatic);
+    QTest::newRow("flite, any case") << QStringLiteral(" Flite ") << int(speech::SpeechEngineChoice::Flite);
+    QTest::newRow("espeak-ng") << QStringLiteral("espeak-ng") << int(speech::SpeechEngineChoice::EspeakNg);
+    QTest::newRow("unknown") << QStringLiteral("festival") << -1;
+    QTest::newRow("empty") << QString() << -1;
+}
+
+void tst_SpeechMouth::engineNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, choice);
+    const std::optional<speech::SpeechEngineChoice> parsed = speech::speechEngineChoiceFromName(name);
+    QCOMPARE(parsed ? int(*parsed) : -1, choice);
+    if (parsed)
+        QCOMPARE(speech::speechEngineChoiceFromName(speech::speechEngineChoiceName(*parsed)), parsed);
 }
 
 QTEST_APPLESS_MAIN(tst_SpeechMouth)

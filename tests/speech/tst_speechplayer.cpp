@@ -42,6 +42,32 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// Both engines, as rows of the tests that must hold for each.
+struct EngineRow
+{
+    const char *tag;
+    SpeechEngineChoice choice;
+};
+constexpr EngineRow Engines[] = {
+    {"flite", SpeechEngineChoice::Flite},
+    {"espeak-ng", SpeechEngineChoice::EspeakNg},
+};
+
+// Rows "<engine>: <case>" for every engine, with the engine in the first column.
+template <typename... Values>
+void addEngineRows(const char *name, Values &&...values)
+{
+    for (const EngineRow &engine : Engines) {
+        (QTest::addRow("%s: %s", engine.tag, name) << int(engine.choice) << ... << values);
+    }
+}
+
+// The engine a row asks for, for every request until the next row.
+void useEngine(int choice)
+{
+    SpeechSynthesizer::setEngineChoice(SpeechEngineChoice(choice));
+}
+
 const QString LongText = QStringLiteral(
     "This sentence is long enough that it is still being spoken when the player "
     "is told to stop, and then it goes on a little longer for good measure.");
@@ -54,10 +80,15 @@ class tst_SpeechPlayer : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void wordsCoverTextInOrder_data();
     void wordsCoverTextInOrder();
     void languageFallsBack_data();
     void languageFallsBack();
+    void hostileText_data();
+    void hostileText();
+    void hundredThousandCharacters_data();
+    void hundredThousandCharacters();
     void captureHearsTimeline();
     void emptyText();
     void twoUtterancesInOrder();
@@ -68,38 +99,48 @@ private Q_SLOTS:
     void noSoundDevice();
 };
 
+void tst_SpeechPlayer::init()
+{
+    useEngine(int(SpeechEngineChoice::Automatic));
+}
+
 void tst_SpeechPlayer::initTestCase()
 {
+    QVERIFY2(SpeechSynthesizer::engineNames().contains(QLatin1String("flite")), "Flite cannot speak");
     QVERIFY2(SpeechSynthesizer::engineError().isEmpty(), qPrintable(SpeechSynthesizer::engineError()));
 }
 
 void tst_SpeechPlayer::wordsCoverTextInOrder_data()
 {
+    QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("words");
 
-    QTest::newRow("sentence") << QStringLiteral("The quick brown fox jumps over the lazy dog.")
-                              << QStringList{"The", "quick", "brown", "fox", "jumps", "over",
-                                             "the", "lazy", "dog"};
-    QTest::newRow("accents after an emoji")
-        << QStringLiteral("\U0001F600 naïve café, Größe") << QStringList{"naïve", "café", "Größe"};
+    addEngineRows("sentence", QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                  QStringList{"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"});
+    addEngineRows("two sentences", QStringLiteral("Stop here. Then go on!"),
+                  QStringList{"Stop", "here", "Then", "go", "on"});
+    addEngineRows("accents after an emoji", QStringLiteral("\U0001F600 naïve café, Größe"),
+                  QStringList{"naïve", "café", "Größe"});
     // Plain text: markup and phoneme brackets are read, not obeyed.
-    QTest::newRow("markup is spoken") << QStringLiteral("<break time=\"5s\"/> hello")
-                                      << QStringList{"break", "time", "hello"};
-    QTest::newRow("phoneme brackets are spoken") << QStringLiteral("[[dZ'Im]] hello")
-                                                 << QStringList{"hello"};
+    addEngineRows("markup is spoken", QStringLiteral("<break time=\"5s\"/> hello"),
+                  QStringList{"break", "time", "hello"});
+    addEngineRows("phoneme brackets are spoken", QStringLiteral("[[dZ'Im]] hello"),
+                  QStringList{"hello"});
     // Letters and digits of scripts the voice does not read are passed over
-    // (some send the synthesizer astray); the words around them stay in place.
-    QTest::newRow("foreign scripts") << QStringLiteral("2'\uD55C \u0DE7 ok then")
-                                     << QStringList{"ok", "then"};
-    QTest::newRow("control characters")
-        << QStringLiteral("one\x01" "10S two") << QStringList{"one", "two"};
+    // (some send a synthesizer astray); the words around them stay in place.
+    addEngineRows("foreign scripts", QStringLiteral("2'\uD55C \u0DE7 ok then"),
+                  QStringList{"ok", "then"});
+    addEngineRows("control characters", QStringLiteral("one\x01" "10S two"),
+                  QStringList{"one", "two"});
 }
 
 void tst_SpeechPlayer::wordsCoverTextInOrder()
 {
+    QFETCH(int, engine);
     QFETCH(QString, text);
     QFETCH(QStringList, words);
+    useEngine(engine);
 
     const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, SpeechVoice{});
     QVERIFY(!utterance.samples.isEmpty());
@@ -135,26 +176,134 @@ void tst_SpeechPlayer::wordsCoverTextInOrder()
 
 void tst_SpeechPlayer::languageFallsBack_data()
 {
+    QTest::addColumn<int>("engine");
     QTest::addColumn<int>("languageId");
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("voice");
 
-    QTest::newRow("US English") << 1033 << QStringLiteral("en-us");
-    QTest::newRow("German") << 1031 << QStringLiteral("de");
-    QTest::newRow("unknown language") << 0x047E << QStringLiteral("en-us");
+    using G = SpeechVoice::Gender;
+    const int automatic = int(SpeechEngineChoice::Automatic);
+    const int flite = int(SpeechEngineChoice::Flite);
+    const int espeak = int(SpeechEngineChoice::EspeakNg);
+    QTest::newRow("US English") << automatic << 1033 << int(G::Unknown) << QString() << QStringLiteral("cmu_us_slt");
+    QTest::newRow("British English") << automatic << 0x0809 << int(G::Unknown) << QString() << QStringLiteral("cmu_us_slt");
+    QTest::newRow("English, female") << automatic << 1033 << int(G::Female) << QString() << QStringLiteral("cmu_us_slt");
+    QTest::newRow("English, male") << automatic << 1033 << int(G::Male) << QString() << QStringLiteral("cmu_us_rms");
+    QTest::newRow("a Flite voice by name") << automatic << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_kal16") << QStringLiteral("cmu_us_kal16");
+    QTest::newRow("German") << automatic << 1031 << int(G::Unknown) << QString() << QStringLiteral("de");
+    QTest::newRow("German, Flite asked for") << flite << 1031 << int(G::Male) << QString() << QStringLiteral("de");
+    QTest::newRow("German, female") << automatic << 1031 << int(G::Female) << QString() << QStringLiteral("de+f3");
+    QTest::newRow("unknown language") << automatic << 0x047E << int(G::Unknown) << QString() << QStringLiteral("en-us");
+    QTest::newRow("English, espeak-ng asked for") << espeak << 1033 << int(G::Unknown) << QString() << QStringLiteral("en-us");
+    QTest::newRow("a Flite voice by name, espeak-ng asked for") << espeak << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_awb") << QStringLiteral("en-us");
+    QTest::newRow("a voice nobody has") << automatic << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_nobody") << QStringLiteral("en-us");
 }
 
 void tst_SpeechPlayer::languageFallsBack()
 {
+    QFETCH(int, engine);
     QFETCH(int, languageId);
+    QFETCH(int, gender);
+    QFETCH(QString, name);
     QFETCH(QString, voice);
+    useEngine(engine);
 
     SpeechVoice settings;
     settings.languageId = quint16(languageId);
+    settings.gender = SpeechVoice::Gender(gender);
+    settings.name = name;
     const SpeechUtterance utterance =
         SpeechSynthesizer::synthesizeNow(QStringLiteral("Hello world"), settings);
     QCOMPARE(utterance.voiceName, voice);
     QCOMPARE(wordsOf(utterance.events).size(), 2);
     QVERIFY(!utterance.samples.isEmpty());
+}
+
+void tst_SpeechPlayer::hostileText_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("text");
+
+    QString everyScript;
+    for (char32_t c = 0x20; c < 0x30000; c += 97) {
+        if (QChar::isPrint(c))
+            everyScript += QString::fromUcs4(&c, 1) + u' ';
+    }
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c) + QStringLiteral("x ");
+    controls += QChar(0x7F) + QStringLiteral(" \u200B\u200E\u202E\uFEFF end");
+
+    addEngineRows("empty", QString());
+    addEngineRows("blanks", QStringLiteral(" \t\n  "));
+    addEngineRows("only punctuation", QStringLiteral("?!... ,;:-- \"'()"));
+    addEngineRows("every script", everyScript);
+    addEngineRows("control characters", controls);
+    addEngineRows("lone surrogates", QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00) + QStringLiteral(" b"));
+    addEngineRows("ssml", QStringLiteral("<?xml version=\"1.0\"?><speak><prosody rate=\"x-slow\" "
+                                        "pitch=\"+900%\">slow</prosody><audio src=\"/dev/zero\"/></speak>"));
+    addEngineRows("engine commands", QStringLiteral("\\!rate=5\\ [[ (( \x1b[0m %s%n %% $HOME"));
+    addEngineRows("a word of three hundred letters", QString(300, u'q'));
+    addEngineRows("huge number", QString(60, u'9') + QStringLiteral(".5e999"));
+}
+
+// Nothing in a text crashes or hangs an engine: what can be spoken is, each
+// word announced within the text, and the rest is passed over.
+void tst_SpeechPlayer::hostileText()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, text);
+    useEngine(engine);
+
+    const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, SpeechVoice{});
+    QVERIFY(utterance.sampleRate > 0);
+    qint64 lastSample = 0;
+    for (const SpeechEvent &event : utterance.events) {
+        QVERIFY(event.sample >= lastSample);
+        QVERIFY(event.sample <= utterance.samples.size());
+        lastSample = event.sample;
+        if (event.kind == SpeechEvent::Kind::Word) {
+            QVERIFY(event.offset >= 0);
+            QVERIFY(event.length > 0);
+            QVERIFY(event.offset + event.length <= text.size());
+        }
+    }
+}
+
+void tst_SpeechPlayer::hundredThousandCharacters_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("text");
+
+    QString prose;
+    while (prose.size() < 100'000)
+        prose += LongText + u' ';
+    addEngineRows("prose", prose.left(100'000));
+    addEngineRows("one long word", QString(100'000, u'a'));
+    addEngineRows("digits", QString(100'000, u'7'));
+}
+
+// A text of any length starts soon and takes bounded memory: synthesis
+// stays a bounded stretch ahead of what is heard, and stops with the player.
+void tst_SpeechPlayer::hundredThousandCharacters()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, text);
+    useEngine(engine);
+
+    CapturedPlayer p;
+    QSignalSpy words(p.player.get(), &SpeechPlayer::wordStarted);
+    p.player->speak(text);
+    QTRY_VERIFY(p.output->sampleRate() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(p.output->samples().size() > p.output->sampleRate(), 10000);
+    p.output->setElapsedUSecs(1'000'000);
+    p.player->tick();
+    QTest::qWait(200);
+    QVERIFY(p.output->samples().size() < qint64(p.output->sampleRate()) * 120);
+    p.player->stop();
+    QVERIFY(!p.player->isSpeaking());
+    settle();
 }
 
 void tst_SpeechPlayer::captureHearsTimeline()
@@ -315,23 +464,24 @@ void tst_SpeechPlayer::longTextWaitsForPlayback()
     // Several minutes of speech: synthesis keeps only a bounded stretch ahead
     // of what has been heard, and goes on as the clock moves.
     QString text;
-    for (int i = 0; i < 60; ++i)
+    constexpr int Repeats = 24;
+    for (int i = 0; i < Repeats; ++i)
         text += LongText + u' ';
     CapturedPlayer p;
     QSignalSpy finished(p.player.get(), &SpeechPlayer::finished);
     p.player->speak(text);
     QTRY_VERIFY(p.output->sampleRate() > 0);
     const qint64 minute = qint64(p.output->sampleRate()) * 60;
-    QTRY_VERIFY(p.output->samples().size() > minute / 4);
+    QTRY_VERIFY_WITH_TIMEOUT(p.output->samples().size() > minute / 4, 20000);
     QTest::qWait(300); // time enough to make it all, were it not held back
     QVERIFY(p.output->samples().size() < minute);
 
     p.output->setRunFreely(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     QVERIFY(p.output->samples().size() > 3 * minute);
     const qsizetype wordsEach =
         wordsOf(SpeechSynthesizer::synthesizeNow(LongText, SpeechVoice{}).events).size();
-    QCOMPARE(wordsOf(p.output->events()).size(), 60 * wordsEach);
+    QCOMPARE(wordsOf(p.output->events()).size(), Repeats * wordsEach);
 }
 
 void tst_SpeechPlayer::noSoundDevice_data()

@@ -1,11 +1,15 @@
 // parlenta-agent FILE                      shows the character; pick animations to play
 // parlenta-agent FILE --say TEXT           shows it and speaks the text
 // parlenta-agent FILE --say TEXT --wav OUT renders the speech to a WAV file and
-//                                          prints when each word is heard
+//                                          prints the voice, its pitch and pace,
+//                                          and when each word is heard
+// --engine auto|flite|espeak-ng            the speech engine (auto: Flite for English)
 
 #include "acs/acsfile.h"
 #include "agent/agentcontrol.h"
+#include "agent/agentvoice.h"
 #include "speech/mouthshapes.h"
+#include "speech/speechmeasure.h"
 #include "speech/speechsynthesizer.h"
 #include "speech/speechtimeline.h"
 #include "speech/speechwav.h"
@@ -30,6 +34,27 @@ const QString CharacterId = QStringLiteral("CharacterID");
 constexpr quint32 BalloonShown = 0x021C000F;
 constexpr quint32 BalloonHidden = 0x021C0004;
 
+QCommandLineOption engineOption()
+{
+    return {QStringLiteral("engine"),
+            QStringLiteral("The speech engine: auto (Flite for English, espeak-ng for the rest), "
+                           "flite or espeak-ng."),
+            QStringLiteral("engine"), QStringLiteral("auto")};
+}
+
+bool chooseEngine(const QCommandLineParser &parser)
+{
+    const QString name = parser.value(QStringLiteral("engine"));
+    const std::optional<speech::SpeechEngineChoice> choice = speech::speechEngineChoiceFromName(name);
+    if (!choice) {
+        QTextStream(stderr) << "Unknown speech engine \"" << name
+                            << "\": use auto, flite or espeak-ng." << Qt::endl;
+        return false;
+    }
+    speech::SpeechSynthesizer::setEngineChoice(*choice);
+    return true;
+}
+
 int renderWav(const QString &path, const QString &text, const QString &wavPath)
 {
     QTextStream out(stdout);
@@ -39,12 +64,10 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
         err << path << ": " << file.errorMessage() << Qt::endl;
         return 1;
     }
-    speech::SpeechVoice voice;
-    if (const std::optional<acs::VoiceInfo> &info = file->info().voice) {
-        voice.languageId = info->languageId ? info->languageId : voice.languageId;
-        voice.speed = info->speed;
-        voice.pitch = info->pitch;
-    }
+    quint16 languageId = 0x0409;
+    if (const std::optional<acs::VoiceInfo> &info = file->info().voice; info && info->languageId)
+        languageId = info->languageId;
+    const speech::SpeechVoice voice = agent::speechVoice(file->info(), languageId);
     const QString engineError = speech::SpeechSynthesizer::engineError();
     if (!engineError.isEmpty())
         err << "warning: " << engineError << Qt::endl;
@@ -55,7 +78,10 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
         return 1;
     }
     out << "voice " << utterance.voiceName << ", " << utterance.sampleRate << " Hz, "
-        << QString::number(utterance.durationUSecs() / 1e6, 'f', 3) << " s" << Qt::endl;
+        << QString::number(utterance.durationUSecs() / 1e6, 'f', 3) << " s, median pitch "
+        << QString::number(speech::medianPitchHz(utterance.samples, utterance.sampleRate), 'f', 0)
+        << " Hz, " << QString::number(speech::wordsPerMinute(utterance), 'f', 0)
+        << " words a minute" << Qt::endl;
     for (const speech::SpeechEvent &event : utterance.events) {
         if (event.kind != speech::SpeechEvent::Kind::Word || utterance.sampleRate <= 0)
             continue;
@@ -137,11 +163,14 @@ int main(int argc, char **argv)
         parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The character file (.acs)."));
         parser.addOption({QStringLiteral("say"), QStringLiteral("The text to speak."), QStringLiteral("text")});
         parser.addOption({QStringLiteral("wav"), QStringLiteral("Write the speech here."), QStringLiteral("file")});
+        parser.addOption(engineOption());
         parser.addHelpOption();
         parser.process(app);
         if (parser.positionalArguments().size() != 1) {
             parser.showHelp(2);
         }
+        if (!chooseEngine(parser))
+            return 2;
         return renderWav(parser.positionalArguments().first(), parser.value(QStringLiteral("say")),
                          parser.value(QStringLiteral("wav")));
     }
@@ -154,10 +183,13 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("wav"), QStringLiteral("Render the speech to this WAV file."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("play"), QStringLiteral("Play this animation after showing."), QStringLiteral("animation")});
     parser.addOption({QStringLiteral("exit-when-done"), QStringLiteral("Quit once every request has run.")});
+    parser.addOption(engineOption());
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
+    if (!chooseEngine(parser))
+        return 2;
 
     agent::AgentControl control;
     const agent::AgentLoadResult loaded =

@@ -1,0 +1,343 @@
+#include "speech/speechengine.h"
+#include "speech/speechsentences.h"
+
+extern "C" {
+#include <flite/flite.h>
+
+// Debian's voice libraries declare no header of their own.
+cst_voice *register_cmu_us_slt(const char *voxdir);
+cst_voice *register_cmu_us_rms(const char *voxdir);
+cst_voice *register_cmu_us_awb(const char *voxdir);
+cst_voice *register_cmu_us_kal16(const char *voxdir);
+}
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace speech {
+
+namespace {
+
+// A sentence is spoken as a whole (its intonation needs all of it), so a very
+// long one is cut to keep the first sound quick and memory flat.
+constexpr qsizetype MaxPieceLength = 300;
+// Flite hands over its audio in pieces of at least this many samples.
+constexpr int StreamSamples = 320;
+
+struct FliteVoiceRow
+{
+    const char *name;
+    cst_voice *(*registerVoice)(const char *);
+    // The words a minute the voice speaks at unstretched, measured on the
+    // program's own sentences; its speed is scaled from there.
+    double naturalWordsPerMinute;
+};
+
+constexpr FliteVoiceRow FliteVoices[] = {
+    {"cmu_us_slt", register_cmu_us_slt, 198.0},
+    {"cmu_us_rms", register_cmu_us_rms, 187.0},
+    {"cmu_us_awb", register_cmu_us_awb, 200.0},
+    {"cmu_us_kal16", register_cmu_us_kal16, 196.0},
+};
+
+constexpr const char *FemaleVoice = "cmu_us_slt";
+constexpr const char *MaleVoice = "cmu_us_rms";
+constexpr const char *DefaultVoice = "cmu_us_slt";
+
+// Flite's US English phones as the IPA letters of the one mouth table.
+struct PhoneRow
+{
+    const char *phone;
+    const char16_t *ipa;
+};
+constexpr PhoneRow Phones[] = {
+    {"aa", u"ɑ"},  {"ae", u"æ"},  {"ah", u"ʌ"},  {"ao", u"ɔ"},  {"aw", u"aʊ"}, {"ax", u"ə"},
+    {"ay", u"aɪ"}, {"b", u"b"},   {"ch", u"tʃ"}, {"d", u"d"},   {"dh", u"ð"},  {"eh", u"ɛ"},
+    {"er", u"ɚ"},  {"ey", u"eɪ"}, {"f", u"f"},   {"g", u"ɡ"},   {"hh", u"h"},  {"ih", u"ɪ"},
+    {"iy", u"i"},  {"jh", u"dʒ"}, {"k", u"k"},   {"l", u"l"},   {"m", u"m"},   {"n", u"n"},
+    {"ng", u"ŋ"},  {"ow", u"oʊ"}, {"oy", u"ɔɪ"}, {"p", u"p"},   {"r", u"ɹ"},   {"s", u"s"},
+    {"sh", u"ʃ"},  {"t", u"t"},   {"th", u"θ"},  {"uh", u"ʊ"},  {"uw", u"u"},  {"v", u"v"},
+    {"w", u"w"},   {"y", u"j"},   {"z", u"z"},   {"zh", u"ʒ"},
+};
+
+MouthShape mouthForPhone(const char *phone)
+{
+    for (const PhoneRow &row : Phones) {
+        if (qstrcmp(row.phone, phone) == 0)
+            return mouthShapeForPhoneme(QStringView(row.ipa));
+    }
+    return MouthShape::Closed; // "pau" and anything unknown: a pause
+}
+
+// Marks that only ever make markup in a question text; read out they would
+// only be noise, and they would stick to the words beside them.
+bool isMarkup(char16_t c)
+{
+    return c == u'<' || c == u'>' || c == u'=' || c == u'[' || c == u']' || c == u'{' || c == u'}'
+        || c == u'\\' || c == u'|' || c == u'^' || c == u'~' || c == u'`' || c == u'_';
+}
+
+// Flite reads 8-bit English text. Each UTF-16 unit of the text becomes one
+// byte, so positions stay the same: accented Latin letters lose their accent,
+// typographic quotes and dashes become plain ones, and everything else that
+// Flite would only misread (markup, other scripts, control characters) a blank.
+QByteArray fliteText(QStringView text)
+{
+    QByteArray out(text.size(), ' ');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        char b = ' ';
+        if (c >= 0x20 && c < 0x7F) {
+            b = isMarkup(c) ? ' ' : char(c);
+        } else if (c == u'\u00DF') {
+            b = 's';
+        } else if (c == u'\u2018' || c == u'\u2019') {
+            b = '\'';
+        } else if (c == u'\u201C' || c == u'\u201D') {
+            b = '"';
+        } else if (c == u'\u2013' || c == u'\u2014') {
+            b = '-';
+        } else if (c == u'\u2026') {
+            b = '.';
+        } else if (c >= 0xC0 && c < 0x250) {
+            const QString decomposed = text.at(i).decomposition();
+            if (!decomposed.isEmpty() && decomposed.at(0).unicode() < 0x7F
+                && decomposed.at(0).isLetter())
+                b = char(decomposed.at(0).unicode());
+        }
+        out[i] = b;
+    }
+    return out;
+}
+
+bool hasSomethingToSay(const QByteArray &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); });
+}
+
+qint64 sampleAt(float seconds, int sampleRate)
+{
+    return qint64(std::lround(std::max(0.0f, seconds) * double(sampleRate)));
+}
+
+// Flite ends the process on an inner error unless it has somewhere to jump
+// back to; here it gives up the sentence instead. Nothing with a destructor
+// lives between the jump and its target.
+cst_utterance *synthesize(const char *text, cst_voice *voice)
+{
+    jmp_buf recover;
+    jmp_buf *outer = cst_errjmp;
+    cst_errjmp = &recover;
+    cst_utterance *volatile utterance = nullptr;
+    if (setjmp(recover) == 0)
+        utterance = flite_synth_text(text, voice);
+    cst_errjmp = outer;
+    return utterance;
+}
+
+class FliteEngine final : public SpeechEngine
+{
+public:
+    FliteEngine()
+    {
+        flite_init();
+        for (const FliteVoiceRow &row : FliteVoices) {
+            Voice voice;
+            voice.row = &row;
+            voice.voice = row.registerVoice(nullptr);
+            if (!voice.voice)
+                continue;
+            // The voice's own intonation target, put back whenever no pitch is asked for.
+            voice.ownPitch = flite_get_param_float(voice.voice->features, "int_f0_target_mean", -1.0f);
+            // Sound comes out while the rest of a sentence is made. The voice
+            // owns the streaming info from here on and frees it with itself.
+            cst_audio_streaming_info *streaming = new_audio_streaming_info();
+            streaming->min_buffsize = StreamSamples;
+            streaming->asc = &FliteEngine::streamed;
+            streaming->userdata = this;
+            flite_feat_set(voice.voice->features, "streaming_info", audio_streaming_info_val(streaming));
+            m_voices.push_back(voice);
+        }
+        if (m_voices.empty())
+            m_error = QStringLiteral("Speech: Flite has no voice");
+    }
+
+    QString name() const override { return QStringLiteral("flite"); }
+    QString error() const override { return m_error; }
+
+    QString voiceFor(const SpeechVoice &voice) const override
+    {
+        if (!voice.name.isEmpty())
+            return find(voice.name) ? voice.name : QString();
+        if (!isEnglish(voice.languageId))
+            return QString();
+        QString name;
+        switch (voice.gender) {
+        case SpeechVoice::Gender::Female: name = QLatin1String(FemaleVoice); break;
+        case SpeechVoice::Gender::Male: name = QLatin1String(MaleVoice); break;
+        case SpeechVoice::Gender::Unknown: name = QLatin1String(DefaultVoice); break;
+        }
+        return find(name) ? name : QString();
+    }
+
+    int sampleRate(const QString &voiceName) const override
+    {
+        const Voice *voice = find(voiceName);
+        return voice ? flite_get_param_int(voice->voice->features, "sample_rate", 16000) : 0;
+    }
+
+    void speak(const QString &text, const QString &voiceName, const SpeechVoice &wanted,
+               SpeechSink &sink) override
+    {
+        const Voice *voice = find(voiceName);
+        if (!voice)
+            return;
+        setUp(*voice, wanted);
+        const QByteArray plain = fliteText(text);
+        m_sink = &sink;
+        m_stopped = false;
+        m_base = 0;
+        m_mouth = MouthShape::Closed;
+        for (const TextPiece &piece : splitSentences(text, MaxPieceLength)) {
+            const QByteArray sentence = plain.mid(piece.offset, piece.length);
+            if (!hasSomethingToSay(sentence))
+                continue;
+            m_sentence = sentence;
+            m_offset = piece.offset;
+            m_eventsSent = false;
+            m_written = 0;
+            cst_utterance *utterance = synthesize(sentence.constData(), voice->voice);
+            if (utterance) {
+                // A voice that does not stream hands over its whole sound here.
+                const cst_wave *wave = utt_wave(utterance);
+                if (!m_stopped && wave && wave->num_samples > m_written) {
+                    if (!m_eventsSent)
+                        sendEvents(utterance, wave->sample_rate);
+                    send(wave->samples + m_written, wave->num_samples - m_written);
+                }
+                if (wave)
+                    m_base += wave->num_samples;
+                delete_utterance(utterance);
+            }
+            if (m_stopped)
+                break;
+        }
+        m_sink = nullptr;
+    }
+
+private:
+    struct Voice
+    {
+        const FliteVoiceRow *row = nullptr;
+        cst_voice *voice = nullptr;
+        float ownPitch = -1.0f;
+    };
+
+    const Voice *find(const QString &name) const
+    {
+        for (const Voice &voice : m_voices) {
+            if (name == QLatin1String(voice.row->name))
+                return &voice;
+        }
+        return nullptr;
+    }
+
+    void setUp(const Voice &voice, const SpeechVoice &wanted)
+    {
+        cst_features *features = voice.voice->features;
+        if (const std::optional<double> pitch = speakingPitchHz(wanted))
+            flite_feat_set_float(features, "int_f0_target_mean", float(*pitch));
+        else if (voice.ownPitch > 0)
+            flite_feat_set_float(features, "int_f0_target_mean", voice.ownPitch);
+        else
+            flite_feat_remove(features, "int_f0_target_mean");
+        const double stretch = voice.row->naturalWordsPerMinute / speakingWordsPerMinute(wanted);
+        flite_feat_set_float(features, "duration_stretch", float(stretch));
+    }
+
+    // Word starts and mouth changes of one sentence, from its utterance's
+    // token, word and segment relations.
+    void sendEvents(const cst_utterance *utterance, int sampleRate)
+    {
+        m_eventsSent = true;
+        std::vector<SpeechEvent> events;
+        qsizetype searchFrom = 0;
+        for (const cst_item *token = relation_head(utt_relation(utterance, "Token")); token;
+             token = item_next(token)) {
+            const char *name = flite_ffeature_string(token, "name");
+            const qsizetype at = name && *name ? m_sentence.indexOf(name, searchFrom) : -1;
+            if (at < 0)
+                continue;
+            searchFrom = at + qstrlen(name);
+            const cst_item *segment = flite_path_to_item(
+                token, "daughter1.R:SylStructure.daughter1.daughter1.R:Segment");
+            if (!segment)
+                continue; // a token that is not spoken
+            const cst_item *before = item_prev(segment);
+            const float start = before ? flite_ffeature_float(before, "end") : 0.0f;
+            events.push_back(SpeechEvent::word(m_base + sampleAt(start, sampleRate),
+                                               int(m_offset + at), int(qstrlen(name))));
+        }
+        float start = 0.0f;
+        for (const cst_item *segment = relation_head(utt_relation(utterance, "Segment")); segment;
+             segment = item_next(segment)) {
+            const MouthShape shape = mouthForPhone(flite_ffeature_string(segment, "name"));
+            if (shape != m_mouth) {
+                m_mouth = shape;
+                events.push_back(SpeechEvent::mouthChange(m_base + sampleAt(start, sampleRate), shape));
+            }
+            start = flite_ffeature_float(segment, "end");
+        }
+        // Words before the mouths they open; the timeline only moves forward.
+        std::stable_sort(events.begin(), events.end(),
+                         [](const SpeechEvent &a, const SpeechEvent &b) { return a.sample < b.sample; });
+        for (const SpeechEvent &event : events)
+            m_sink->addEvent(event);
+    }
+
+    void send(const short *samples, qsizetype count)
+    {
+        if (count <= 0 || m_stopped)
+            return;
+        m_written += count;
+        if (!m_sink->addSamples(std::span<const qint16>(samples, size_t(count))))
+            m_stopped = true;
+    }
+
+    static int streamed(const cst_wave *wave, int start, int size, int, cst_audio_streaming_info *info)
+    {
+        auto *self = static_cast<FliteEngine *>(info->userdata);
+        if (self->m_stopped || !self->m_sink)
+            return CST_AUDIO_STREAM_STOP;
+        if (!self->m_eventsSent && info->utt)
+            self->sendEvents(info->utt, wave->sample_rate);
+        if (start != self->m_written || start + size > wave->num_samples)
+            return CST_AUDIO_STREAM_CONT; // not the next samples: leave them to the end
+        self->send(wave->samples + start, size);
+        return self->m_stopped ? CST_AUDIO_STREAM_STOP : CST_AUDIO_STREAM_CONT;
+    }
+
+    QString m_error;
+    std::vector<Voice> m_voices;
+
+    // The text being spoken.
+    SpeechSink *m_sink = nullptr;
+    bool m_stopped = false;
+    qint64 m_base = 0; // samples of the sentences before this one
+    QByteArray m_sentence;
+    qsizetype m_offset = 0; // where the sentence begins in the text
+    bool m_eventsSent = false;
+    qsizetype m_written = 0; // samples of this sentence handed over
+    MouthShape m_mouth = MouthShape::Closed;
+};
+
+} // namespace
+
+std::unique_ptr<SpeechEngine> createFliteEngine()
+{
+    return std::make_unique<FliteEngine>();
+}
+
+} // namespace speech
