@@ -7,6 +7,10 @@
 
 #include <mdbtools.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,6 +62,54 @@ struct TableDefDeleter
     void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
 };
 
+// libmdb reads pages through a stdio stream. This one serves the file's
+// bytes from memory and notes every read that goes past their end. libmdb
+// itself reads a page past the end as zeros, or skips it without a word,
+// so a file cut short would pass for one with fewer rows or tables; and it
+// gives up the whole process when a usage-map page is missing.
+struct PageStream
+{
+    QByteArrayView bytes;
+    qint64 position = 0;
+    bool readPastEnd = false;
+
+    static ssize_t read(void *cookie, char *buffer, size_t size)
+    {
+        auto *stream = static_cast<PageStream *>(cookie);
+        const qint64 available = qMax<qint64>(0, stream->bytes.size() - stream->position);
+        if (qint64(size) > available)
+            stream->readPastEnd = true;
+        const qint64 count = qMin<qint64>(qint64(size), available);
+        if (count > 0)
+            std::memcpy(buffer, stream->bytes.data() + stream->position, size_t(count));
+        stream->position += count;
+        return ssize_t(count);
+    }
+
+    static int seek(void *cookie, off64_t *offset, int whence)
+    {
+        // libmdb looks at the end of the file before it reads a page and
+        // does not read one that lies beyond it. It is told of an end far
+        // beyond the bytes, so that it reads, and the read is noted.
+        constexpr qint64 FarEnd = qint64(1) << 40;
+        auto *stream = static_cast<PageStream *>(cookie);
+        qint64 position = 0;
+        switch (whence) {
+        case SEEK_SET: position = *offset; break;
+        case SEEK_CUR: position = stream->position + *offset; break;
+        case SEEK_END: position = FarEnd + *offset; break;
+        default: return -1;
+        }
+        if (position < 0)
+            return -1;
+        stream->position = position;
+        *offset = position;
+        return 0;
+    }
+
+    static int close(void *) { return 0; }
+};
+
 } // namespace
 
 bool Column::isTextLike() const
@@ -106,9 +158,10 @@ struct Database::Private
 
     QString displayName;
     HeaderPage header;
-    // libmdb reads pages straight from these bytes, so they live as long as
-    // the handle.
+    // The file's bytes, with its pages decrypted. libmdb reads its pages
+    // from them, so they live as long as the handle.
     QByteArray contents;
+    PageStream stream;
     MdbHandle *mdb = nullptr;
     struct CatalogTable
     {
@@ -116,6 +169,8 @@ struct Database::Private
         CatalogEntryPtr entry;
     };
     std::vector<CatalogTable> tables;
+    // The definition pages of every table, the system's own included.
+    std::vector<unsigned long> allTablePages;
     // Conversion buffers, kept from one read to the next so that re-reading
     // a table costs no fresh allocations.
     std::vector<std::unique_ptr<char[]>> bindBuffers;
@@ -124,22 +179,31 @@ struct Database::Private
     {
         return Status::failure(QStringLiteral("%1: %2").arg(displayName, what));
     }
+    Status truncated() const { return fail(tr("the file is truncated or damaged.")); }
+    // Hands libmdb the page stream in place of its own.
+    bool usePageStream();
+    // Checks that every page the usage map of the table defined on the
+    // given page names lies in the file.
+    Status checkTablePages(unsigned long definitionPage, const QString &tableName);
     bool isTableDefinition(unsigned long page) const
     {
         return page > 0 && qint64(page) < header.pageCount
             && quint8(contents[qsizetype(page) * header.pageSize]) == TableDefinitionPageType;
     }
     Status readCatalog();
-    // Reads the rows of a table, converting the given columns (all when
-    // empty) to text; onRow gets one text per converted column.
+    // Reads the rows of a table, binding the wanted columns (all when
+    // empty); onRow gets one value per wanted column. Of the wanted columns,
+    // those after the first required ones may be missing: their values are
+    // null.
     Status readRows(MdbCatalogEntry *entry, const QString &tableName, QList<Column> *columns,
-                    const QStringList &wanted, const std::function<void(RowValues)> &onRow);
+                    const QStringList &wanted, const std::function<void(RowValues)> &onRow,
+                    qsizetype required = -1);
     // The bytes of the data-page row a row pointer names, or nothing when it
     // names none.
-    std::optional<QByteArrayView> dataRow(quint32 pointer) const;
+    std::optional<QByteArrayView> dataRow(quint32 pointer);
     // Reads the whole of the OLE value whose header libmdb has just bound for
     // the column; false when the file is damaged.
-    bool readOleValue(MdbColumn *column, QByteArray &value) const;
+    bool readOleValue(MdbColumn *column, QByteArray &value);
     const CatalogTable *findTable(const QString &name) const;
 };
 
@@ -177,17 +241,85 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
     d->displayName = displayName;
     d->header = std::move(header).value();
     d->contents = std::move(contents);
+    if (d->header.databaseKey != 0) {
+        // Decrypted here once, and the key cleared in the (masked) header,
+        // so that libmdb and the checks below read plain pages.
+        cryptPages(d->contents, d->header.pageSize, d->header.databaseKey);
+        constexpr qsizetype DatabaseKeyOffset = 0x3E;
+        for (int k = 0; k < 4; ++k)
+            d->contents[DatabaseKeyOffset + k] =
+                char(quint8(d->contents[DatabaseKeyOffset + k]) ^ quint8(d->header.databaseKey >> (8 * k)));
+    }
+    if (!d->isTableDefinition(CatalogPage)) {
+        if (d->header.databaseKey != 0)
+            return d->fail(tr("the database is encrypted, which this program cannot read."));
+        return d->fail(tr("the file is damaged (its table catalog is missing)."));
+    }
     d->mdb = mdb_open_buffer(d->contents.data(), size_t(d->contents.size()), MDB_NOFLAGS);
-    if (!d->mdb)
+    if (!d->mdb || !d->usePageStream())
         return d->fail(tr("the file is damaged (its first page cannot be read)."));
     if (Status status = d->readCatalog(); !status)
         return status;
+    // A file cut short loses pages at its end, which may belong to any
+    // table; each one's pages are looked for now, so that the loss shows
+    // however the file is used.
+    for (const unsigned long page : d->allTablePages) {
+        const auto user = std::find_if(d->tables.begin(), d->tables.end(),
+                                       [page](const Private::CatalogTable &table) { return table.entry->table_pg == page; });
+        const QString name = user != d->tables.end() ? user->name : QStringLiteral("MSysObjects");
+        if (Status status = d->checkTablePages(page, name); !status)
+            return status;
+    }
     return Database(std::move(d));
+}
+
+bool Database::Private::usePageStream()
+{
+    stream.bytes = contents;
+    const cookie_io_functions_t functions = {&PageStream::read, nullptr, &PageStream::seek, &PageStream::close};
+    FILE *file = fopencookie(&stream, "r", functions);
+    if (!file)
+        return false;
+    // Unbuffered: every read libmdb asks for reaches the stream as it is.
+    setvbuf(file, nullptr, _IONBF, 0);
+    if (mdb->f->stream)
+        fclose(mdb->f->stream);
+    mdb->f->stream = file;
+    return true;
+}
+
+Status Database::Private::checkTablePages(unsigned long definitionPage, const QString &tableName)
+{
+    if (qint64(definitionPage) >= header.pageCount)
+        return truncated();
+    if (!isTableDefinition(definitionPage))
+        return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
+    CatalogEntryPtr entry(static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry))));
+    entry->mdb = mdb;
+    entry->object_type = MDB_TABLE;
+    entry->table_pg = definitionPage;
+    entry->props = g_ptr_array_new();
+    std::unique_ptr<MdbTableDef, TableDefDeleter> tableDef(mdb_read_table(entry.get()));
+    if (stream.readPastEnd)
+        return truncated();
+    if (!tableDef || !tableDef->usage_map || tableDef->map_sz == 0)
+        return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
+    // The map lists the table's pages in ascending order.
+    guint32 page = 0;
+    for (;;) {
+        const gint32 next = mdb_map_find_next(mdb, tableDef->usage_map, guint32(tableDef->map_sz), page);
+        if (stream.readPastEnd || next >= header.pageCount)
+            return truncated();
+        if (next <= 0 || guint32(next) <= page)
+            break;
+        page = guint32(next);
+    }
+    return Status::success();
 }
 
 // libmdb's own catalog reader also parses every object's property blob, and
 // a damaged blob sends it into an endless loop that eats all memory. The
-// catalog is therefore read here, from the system table's plain columns only;
+// catalog is therefore read here, from the system table's plain columns;
 // nothing this program reads needs the properties.
 Status Database::Private::readCatalog()
 {
@@ -198,13 +330,15 @@ Status Database::Private::readCatalog()
     system->props = g_ptr_array_new();
     qstrncpy(system->object_name, "MSysObjects", sizeof system->object_name);
 
+    // The properties are read, unparsed, only so that a file cut short
+    // within them is noticed.
     const QStringList wanted = {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Type"),
-                                QStringLiteral("Flags")};
+                                QStringLiteral("Flags"), QStringLiteral("LvProp")};
     bool damaged = false;
     const Status status = readRows(system.get(), QStringLiteral("MSysObjects"), nullptr, wanted,
                                    [&](RowValues values) {
         QStringList row;
-        for (const QByteArrayView value : values)
+        for (const QByteArrayView value : values.first(4))
             row.append(QString::fromUtf8(value));
         if (row[0].isEmpty() || row[2].isEmpty())
             return; // not an object that has a table behind it
@@ -218,8 +352,11 @@ Status Database::Private::readCatalog()
             damaged = true;
             return;
         }
+        if ((type & 0x7F) != MDB_TABLE)
+            return;
+        allTablePages.push_back(static_cast<unsigned long>(id & 0x00FFFFFF));
         constexpr quint32 SystemObjectFlags = 0x80000002;
-        if ((type & 0x7F) != MDB_TABLE || (flags & SystemObjectFlags) != 0)
+        if ((flags & SystemObjectFlags) != 0)
             return;
         const QByteArray name = row[1].toUtf8();
         if (name.isEmpty() || name.size() > MDB_MAX_OBJ_NAME) {
@@ -234,7 +371,9 @@ Status Database::Private::readCatalog()
         entry->props = g_ptr_array_new();
         qstrncpy(entry->object_name, name.constData(), sizeof entry->object_name);
         tables.push_back({row[1], std::move(entry)});
-    });
+    }, 4);
+    if (stream.readPastEnd)
+        return truncated();
     if (!status)
         return fail(tr("the file is damaged (its table catalog cannot be read)."));
     if (damaged)
@@ -244,8 +383,10 @@ Status Database::Private::readCatalog()
 
 Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableName,
                                    QList<Column> *columns, const QStringList &wanted,
-                                   const std::function<void(RowValues)> &onRow)
+                                   const std::function<void(RowValues)> &onRow, qsizetype required)
 {
+    if (required < 0)
+        required = wanted.size();
     const auto damaged = [&] {
         return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
     };
@@ -268,17 +409,23 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
         return static_cast<MdbColumn *>(g_ptr_array_index(tableDef->columns, i));
     };
     std::vector<unsigned> bound;
+    // Wanted columns that the table lacks: their values stay null.
+    qsizetype missing = 0;
     if (wanted.isEmpty()) {
         for (unsigned i = 0; i < columnCount; ++i)
             bound.push_back(i);
     } else {
-        for (const QString &name : wanted) {
+        for (qsizetype w = 0; w < wanted.size(); ++w) {
             unsigned i = 0;
-            while (i < columnCount && QString::fromUtf8(columnAt(i)->name).compare(name, Qt::CaseInsensitive) != 0)
+            while (i < columnCount
+                   && QString::fromUtf8(columnAt(i)->name).compare(wanted[w], Qt::CaseInsensitive) != 0)
                 ++i;
-            if (i == columnCount)
+            if (i < columnCount)
+                bound.push_back(i);
+            else if (w < required)
                 return damaged();
-            bound.push_back(i);
+            else
+                ++missing;
         }
     }
 
@@ -300,10 +447,12 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
     // least its bit in a row's null mask.
     const qint64 maxValues = qint64(contents.size()) * 8;
     qint64 values = 0;
-    std::vector<QByteArrayView> row(bound.size());
+    std::vector<QByteArrayView> row(bound.size() + size_t(missing));
     std::vector<QByteArray> oleValues(bound.size());
     mdb_rewind_table(tableDef.get());
     while (mdb_fetch_row(tableDef.get())) {
+        if (stream.readPastEnd)
+            return truncated();
         values += qMax<qint64>(1, qint64(columnCount));
         if (values > maxValues)
             return damaged();
@@ -318,7 +467,7 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
                 return fail(tr("a value in table \"%1\" is too long to read.").arg(tableName));
             if (boundColumns[k]->col_type == MDB_OLE) {
                 if (!readOleValue(boundColumns[k], oleValues[k]))
-                    return damaged();
+                    return stream.readPastEnd ? truncated() : damaged();
                 // Not null even when empty: the value is there.
                 row[k] = QByteArrayView(oleValues[k].constData(), oleValues[k].size());
             } else {
@@ -327,16 +476,20 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
         }
         onRow(RowValues(row));
     }
+    if (stream.readPastEnd)
+        return truncated();
     return Status::success();
 }
 
-std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer) const
+std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer)
 {
     // A row pointer holds the page number above the row number's byte. The
     // page starts with its type, and its row table lists where each row
     // starts; a row ends where the one before it starts.
     const qint64 page = pointer >> 8;
     const int rowNumber = int(pointer & 0xFF);
+    if (page >= header.pageCount)
+        stream.readPastEnd = true;
     if (page <= 0 || page >= header.pageCount)
         return std::nullopt;
     const qsizetype pageSize = header.pageSize;
@@ -357,7 +510,7 @@ std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer) const
     return QByteArrayView(reinterpret_cast<const char *>(bytes) + start, end - start);
 }
 
-bool Database::Private::readOleValue(MdbColumn *column, QByteArray &value) const
+bool Database::Private::readOleValue(MdbColumn *column, QByteArray &value)
 {
     // libmdb binds the 12-byte header of an OLE value: its length with two
     // flags in the top bits, then where the value lies when it is not in the

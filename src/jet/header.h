@@ -21,6 +21,9 @@ struct HeaderPage
     // creation-date mask): Jet 3 holds up to 20 code-page bytes, Jet 4 up to
     // 20 UTF-16 code units, both padded with zeros.
     QByteArray clearPasswordField;
+    // Not zero when every page after the first is RC4-encrypted (Access's
+    // "Encrypt database"); see cryptPages.
+    quint32 databaseKey = 0;
 
     // Whether the given database password opens the file. Jet compares
     // passwords exactly, case included; an empty password opens a file
@@ -29,10 +32,15 @@ struct HeaderPage
 };
 
 // Checks the file's first page and its size: the Jet signature, a version
-// this program reads (Jet 3 or Jet 4), no page encryption, a whole number of
-// pages and the system catalog's definition page. Messages name the file by
+// this program reads (Jet 3 or Jet 4), and a whole number of pages, at least
+// up to the system catalog's definition page. Messages name the file by
 // displayName.
 Result<HeaderPage> readHeaderPage(QByteArrayView file, const QString &displayName);
+
+// Decrypts (or encrypts: RC4 is its own inverse) every page after the first
+// with the database key, as Jet does: page n with the 4-byte little-endian
+// key XOR n.
+void cryptPages(QByteArray &file, qsizetype pageSize, quint32 databaseKey);
 
 // Removes (or applies: it is its own inverse) the RC4 mask that Jet lays over
 // part of page 0. Exposed for the tests.

@@ -1,6 +1,7 @@
 #include "bankcommands.h"
 
 #include "jet/database.h"
+#include "jet/header.h"
 #include "jet/jet4writer.h"
 
 #include <QBuffer>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void csvSource();
     void dumpMatchesMdbExport_data();
     void dumpMatchesMdbExport();
+    void cutShortBank_data();
+    void cutShortBank();
 
 private:
     QString write(const QString &name, const QByteArray &contents);
@@ -210,26 +213,81 @@ void tst_BankTool::csvSource()
     QCOMPARE(table->rows, (QList<QStringList>{{"1", "Comma, \"quote\"", "Two\r\nlines"}, {"2", "Plain", "Ünïcode"}}));
 }
 
+void tst_BankTool::cutShortBank_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<qsizetype>("pagesCut"); // from the end
+
+    const QStringList list = {"dump", "--settings", "@parlenta.ini", "@cut.mdb"};
+    const QStringList table = {"dump", "--settings", "@parlenta.ini", "@cut.mdb", "FlashA"};
+    const QStringList check = {"check", "--settings", "@parlenta.ini", "@cut.mdb"};
+    for (const qsizetype pages : {1, 2, 5, 12}) {
+        QTest::addRow("dump, %lld pages cut", qlonglong(pages)) << list << pages;
+        QTest::addRow("dump FlashA, %lld pages cut", qlonglong(pages)) << table << pages;
+        QTest::addRow("check, %lld pages cut", qlonglong(pages)) << check << pages;
+    }
+}
+
+// A bank cut short at a page boundary fails every command with the reason.
+void tst_BankTool::cutShortBank()
+{
+    QFETCH(QStringList, command);
+    QFETCH(qsizetype, pagesCut);
+
+    QCOMPARE(run({"build", "--settings", "@parlenta.ini", "@bank.mdb", "@FlashA.tsv", "@FlashB.tsv",
+                  "@FlashC.tsv", "@FlashD.tsv"}),
+             0);
+    QFile bank(m_dir->filePath(QStringLiteral("bank.mdb")));
+    QVERIFY(bank.open(QIODevice::ReadOnly));
+    const QByteArray bytes = bank.readAll();
+    write(QStringLiteral("cut.mdb"), bytes.left(bytes.size() - pagesCut * 4096));
+
+    QCOMPARE(run(command), 1);
+    QVERIFY2(m_err.contains(u"the file is truncated or damaged."), qPrintable(m_err));
+    QCOMPARE(m_out, QString());
+}
+
 void tst_BankTool::dumpMatchesMdbExport_data()
 {
     QTest::addColumn<QString>("mode"); // empty: mdb-export's default
+    QTest::addColumn<quint32>("databaseKey"); // not 0: the pages are encrypted
 
-    QTest::newRow("default") << QString();
-    for (const char *mode : {"strip", "raw", "octal", "hex"})
-        QTest::newRow(mode) << QString::fromLatin1(mode);
+    for (const quint32 key : {0u, 0x6B39DAC7u}) {
+        const char *pages = key ? "encrypted" : "plain";
+        QTest::addRow("%s, default", pages) << QString() << key;
+        for (const char *mode : {"strip", "raw", "octal", "hex"})
+            QTest::addRow("%s, %s", pages, mode) << QString::fromLatin1(mode) << key;
+    }
 }
 
 // Binary and OLE Object values come out byte for byte as mdb-export writes
-// them, in each of its binary modes.
+// them, in each of its binary modes, from a file with encrypted pages too.
 void tst_BankTool::dumpMatchesMdbExport()
 {
     QFETCH(QString, mode);
+    QFETCH(quint32, databaseKey);
     const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
     if (mdbExport.isEmpty())
         QSKIP("mdb-export is not installed");
     const QString bank = m_dir->filePath(QStringLiteral("blobs.mdb"));
     const jet::Status written = jet::writeJet4Database(bank, {binaryTable()}, QString());
     QVERIFY2(written, qPrintable(written.description()));
+    if (databaseKey != 0) {
+        // As Access's "Encrypt database" leaves it: the key in the header,
+        // every later page encrypted with it.
+        QFile file(bank);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QByteArray header = bytes.left(4096);
+        jet::maskHeaderRegion(header, jet::Format::Jet4);
+        for (int k = 0; k < 4; ++k)
+            header[0x3E + k] = char(quint8(databaseKey >> (8 * k)));
+        jet::maskHeaderRegion(header, jet::Format::Jet4);
+        bytes.replace(0, 4096, header);
+        jet::cryptPages(bytes, 4096, databaseKey);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
 
     QStringList modeArguments;
     if (!mode.isEmpty())

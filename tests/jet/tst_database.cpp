@@ -3,6 +3,7 @@
 #include "jet/jet4writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,21 @@ QByteArray withJet3Password(QByteArray file, const QByteArray &password)
     return file;
 }
 
+// A copy of a file as Access's "Encrypt database" leaves it: the database
+// key in the header, and every page after the first encrypted with it.
+QByteArray encrypted(QByteArray file, Format format, quint32 key)
+{
+    const qsizetype pageSize = format == Format::Jet3 ? 2048 : 4096;
+    QByteArray page = file.left(pageSize);
+    maskHeaderRegion(page, format);
+    for (int k = 0; k < 4; ++k)
+        page[0x3E + k] = char(quint8(key >> (8 * k)));
+    maskHeaderRegion(page, format);
+    file.replace(0, pageSize, page);
+    cryptPages(file, pageSize, key);
+    return file;
+}
+
 TableDefinition textTable(const QString &name, const QList<QString> &values)
 {
     TableDefinition table;
@@ -67,6 +83,10 @@ private Q_SLOTS:
     void realFiles();
     void mustFailCleanly_data();
     void mustFailCleanly();
+    void encryptedPages_data();
+    void encryptedPages();
+    void cutShort_data();
+    void cutShort();
 
 private:
     QTemporaryDir m_dir;
@@ -284,6 +304,104 @@ void tst_Database::mustFailCleanly()
     } else {
         QVERIFY(database.description().startsWith(QStringLiteral("broken.mdb: ")));
     }
+}
+
+void tst_Database::encryptedPages_data()
+{
+    QTest::addColumn<QString>("source"); // a file, or "sample:<name>"
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<quint32>("key");
+
+    QTest::newRow("jet4") << m_withoutPassword << "" << 0x11u;
+    QTest::newRow("jet4 with password") << m_withPassword << "Lumacore-1.8!" << 0xA1B2C3D4u;
+    QTest::newRow("jet4 Access") << "sample:V2003_with-password.mdb" << "password" << 0x5E7A0001u;
+    QTest::newRow("jet4 Access memos") << "sample:DateTestDatabase.mdb" << "" << 0xFFFFFFFFu;
+    QTest::newRow("jet3 Access") << "sample:V1997_test.mdb" << "" << 0x12345678u;
+}
+
+// A file whose pages are encrypted with its database key reads as the same
+// file without encryption.
+void tst_Database::encryptedPages()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, password);
+    QFETCH(quint32, key);
+
+    if (source.startsWith(u"sample:")) {
+        source = samplePath(source.mid(7));
+        if (source.isEmpty())
+            QSKIP("The Jet sample files are not available");
+    }
+    const QByteArray plainBytes = readAll(source);
+    Result<Database> plain = Database::fromBytes(plainBytes, password, QStringLiteral("plain.mdb"));
+    QVERIFY2(plain, qPrintable(plain.description()));
+    const QByteArray encryptedBytes = encrypted(plainBytes, plain->format(), key);
+    QVERIFY(encryptedBytes.mid(2 * 4096, 4096) != plainBytes.mid(2 * 4096, 4096));
+
+    Result<Database> database = Database::fromBytes(encryptedBytes, password, QStringLiteral("encrypted.mdb"));
+    QVERIFY2(database, qPrintable(database.description()));
+    QCOMPARE(database->tableNames(), plain->tableNames());
+    QVERIFY(!database->tableNames().isEmpty());
+    for (const QString &name : database->tableNames()) {
+        Result<Table> table = database->readTable(name);
+        QVERIFY2(table, qPrintable(table.description()));
+        QCOMPARE(table->rows, plain->readTable(name)->rows);
+    }
+    // The password is still checked.
+    QCOMPARE(Database::fromBytes(encryptedBytes, password + u'x', QStringLiteral("encrypted.mdb")).description(),
+             QStringLiteral("Not a valid password."));
+}
+
+void tst_Database::cutShort_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qsizetype>("pages"); // pages kept
+
+    // A bank of several tables, with long values on pages of their own.
+    const QString bank = m_dir.filePath(QStringLiteral("several.mdb"));
+    QList<TableDefinition> tables;
+    for (int t = 0; t < 3; ++t) {
+        QList<QString> values;
+        for (int i = 0; i < 40; ++i)
+            values.append(QStringLiteral("Question %1 of table %2. ").arg(i).arg(t).repeated(i == 7 ? 400 : 8));
+        tables.append(textTable(QStringLiteral("Table%1").arg(t), values));
+    }
+    QVERIFY(writeJet4Database(bank, tables, QString()));
+    const qsizetype pageCount = QFileInfo(bank).size() / 4096;
+    for (qsizetype pages = 3; pages < pageCount; ++pages)
+        QTest::addRow("%s, %lld of %lld pages", "several.mdb", qlonglong(pages), qlonglong(pageCount))
+            << bank << pages;
+    const QString jet3 = samplePath(QStringLiteral("V1997_test.mdb"));
+    if (!jet3.isEmpty()) {
+        const qsizetype jet3Pages = QFileInfo(jet3).size() / 2048;
+        for (const qsizetype pages : {qsizetype(3), qsizetype(10), jet3Pages / 2, jet3Pages - 1})
+            QTest::addRow("V1997_test.mdb, %lld of %lld pages", qlonglong(pages), qlonglong(jet3Pages))
+                << jet3 << pages;
+    }
+}
+
+// A file cut short at a page boundary, wherever it is, says so: when it is
+// opened, or at the latest when a table that lost pages is read.
+void tst_Database::cutShort()
+{
+    QFETCH(QString, file);
+    QFETCH(qsizetype, pages);
+
+    const QByteArray whole = readAll(file);
+    const qsizetype pageSize = whole.size() % 4096 == 0 && whole[0x14] != 0 ? 4096 : 2048;
+    const QString truncated = QStringLiteral("cut.mdb: the file is truncated or damaged.");
+    Result<Database> database = Database::fromBytes(whole.left(pages * pageSize), QString(), QStringLiteral("cut.mdb"));
+    if (!database) {
+        QCOMPARE(database.description(), truncated);
+        return;
+    }
+    QString failure;
+    for (const QString &name : database->tableNames()) {
+        Result<Table> table = database->readTable(name);
+        if (!table)
+            failure = table.description();
+    }
+    QCOMPARE(failure, truncated);
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

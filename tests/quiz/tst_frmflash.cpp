@@ -82,6 +82,7 @@ private Q_SLOTS:
     void bankFailuresAreReported_data();
     void bankFailuresAreReported();
     void bankPasswordAsItStands();
+    void cutShortBankIsReported();
     void sectionChoice_data();
     void sectionChoice();
     void missingSectionIsReported();
@@ -330,6 +331,32 @@ void TestFrmFlash::bankPasswordAsItStands()
     QVERIFY(quiz);
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(quiz->Text1->toPlainText(), question(1));
+}
+
+// A bank cut short says so in a message box when the quiz opens, and the
+// quiz shows nothing of it.
+void TestFrmFlash::cutShortBankIsReported()
+{
+    const QString bankPath = QDir(m_folder.path()).filePath(QStringLiteral("Vantreldemo.mdb"));
+    QFile bank(bankPath);
+    QVERIFY(bank.open(QIODevice::ReadOnly));
+    const QByteArray whole = bank.readAll();
+    bank.close();
+    QVERIFY(QFile::rename(bankPath, bankPath + QStringLiteral(".kept")));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(bankPath);
+        QFile::rename(bankPath + QStringLiteral(".kept"), bankPath);
+    });
+    QVERIFY(bank.open(QIODevice::WriteOnly));
+    bank.write(whole.left(whole.size() - 2 * 4096));
+    bank.close();
+
+    openQuiz(m_characterPath);
+    QVERIFY(quiz);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().endsWith(QStringLiteral("Vantreldemo.mdb: the file is truncated or damaged.")),
+             qPrintable(m_messages.first()));
+    QCOMPARE(quiz->Text1->toPlainText(), QString());
 }
 
 void TestFrmFlash::sectionChoice_data()
