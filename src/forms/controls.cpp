@@ -1,13 +1,21 @@
 #include "forms/controls.h"
 
 #include "forms/colorvalue.h"
+#include "forms/picturebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace forms {
@@ -139,6 +147,165 @@ void nameControlsByCaption(QWidget *window)
         else if (auto *frame = qobject_cast<QGroupBox *>(control))
             control->setAccessibleName(captionWithoutAccessKey(frame->title()));
     }
+}
+
+namespace {
+
+QWidget *createControl(const ControlSpec &row, QWidget *parent)
+{
+    const ControlSettings settings = row.settings;
+    const TextBoxSettings textBox{.border = !settings.testFlag(ControlSetting::NoBorder),
+                                  .centred = settings.testFlag(ControlSetting::Centred),
+                                  .locked = settings.testFlag(ControlSetting::Locked)};
+    switch (row.kind) {
+    case ControlKind::Frame:
+        return new QFrame(parent);
+    case ControlKind::CaptionFrame:
+        return new QGroupBox(row.caption, parent);
+    case ControlKind::Label: {
+        auto *label = new QLabel(row.caption, parent);
+        if (settings.testFlag(ControlSetting::Centred))
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::TextBox: {
+        QLineEdit *box = createLineBox(parent, textBox);
+        box->setText(row.caption);
+        return box;
+    }
+    case ControlKind::MultiLineTextBox: {
+        QPlainTextEdit *box = createMultiLineBox(parent, textBox);
+        box->setPlainText(row.caption);
+        return box;
+    }
+    case ControlKind::Button:
+        return new QPushButton(row.caption, parent);
+    case ControlKind::CheckBox: {
+        auto *check = new QCheckBox(row.caption, parent);
+        check->setChecked(settings.testFlag(ControlSetting::Selected));
+        return check;
+    }
+    case ControlKind::OptionButton: {
+        auto *option = new QRadioButton(row.caption, parent);
+        option->setChecked(settings.testFlag(ControlSetting::Selected));
+        return option;
+    }
+    case ControlKind::ComboBox: {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case ControlKind::ListBox: {
+        auto *list = new QListWidget(parent);
+        list->setSortingEnabled(settings.testFlag(ControlSetting::Sorted));
+        return list;
+    }
+    case ControlKind::PictureBox: {
+        auto *box = new PictureBox(parent);
+        box->setAutoSize(settings.testFlag(ControlSetting::AutoSize));
+        box->setButton(settings.testFlag(ControlSetting::PictureButton));
+        return box;
+    }
+    case ControlKind::VerticalScrollBar:
+        return new QScrollBar(Qt::Vertical, parent);
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
+// Picture boxes keep their own back colour; everything else takes it from
+// its palette.
+void applyColors(const ControlSpec &row, QWidget *control)
+{
+    if (row.settings.testFlag(ControlSetting::StandardColors))
+        useStandardColors(control);
+    if (row.foreColor)
+        setForeColor(control, *row.foreColor);
+    if (auto *box = qobject_cast<PictureBox *>(control)) {
+        if (row.backColor)
+            box->setBackColor(colorFromValue(*row.backColor));
+        return;
+    }
+    if (row.backColor)
+        setBackColor(control, *row.backColor);
+}
+
+// A single border is a sunken frame at the box's place; the box fills its
+// inside and is cut off at its inner edge.
+QWidget *borderFor(const ControlSpec &row, QWidget *parent)
+{
+    auto *border = new QFrame(parent);
+    border->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    border->setLineWidth(1);
+    placeControl(border, row.place);
+    return border;
+}
+
+void place(const ControlSpec &row, QWidget *control)
+{
+    if (row.kind == ControlKind::PictureBox && row.settings.testFlag(ControlSetting::SingleBorder)) {
+        control->setGeometry(control->parentWidget()->contentsRect());
+        return;
+    }
+    placeControl(control, row.place);
+    if (!row.settings.testFlag(ControlSetting::AutoSize)) {
+        if (row.kind == ControlKind::Label)
+            fitLabelWidth(control);
+        return;
+    }
+    if (auto *box = qobject_cast<PictureBox *>(control)) {
+        if (box->hasPicture())
+            box->resize(box->picture().size());
+    } else {
+        control->adjustSize();
+    }
+}
+
+} // namespace
+
+void createControls(QWidget *root, std::span<const ControlSpec> table)
+{
+    QHash<QString, QWidget *> created;
+    for (const ControlSpec &row : table) {
+        QWidget *parent = root;
+        if (row.parent) {
+            parent = created.value(QLatin1String(row.parent));
+            Q_ASSERT_X(parent, row.name, "a parent must be declared before its controls");
+        }
+        if (row.settings.testFlag(ControlSetting::SingleBorder))
+            parent = borderFor(row, parent);
+
+        QWidget *control = createControl(row, parent);
+        control->setObjectName(QLatin1String(row.name));
+        applyColors(row, control);
+        if (row.font)
+            control->setFont(makeFont(*row.font));
+        if (!row.picture.isEmpty()) {
+            auto *box = qobject_cast<PictureBox *>(control);
+            Q_ASSERT_X(box, row.name, "only picture boxes show pictures");
+            if (box)
+                box->setPicture(QImage(row.picture));
+        }
+        if (row.pointer) {
+            // A text box shows its pointer over its text area.
+            auto *textArea = qobject_cast<QPlainTextEdit *>(control);
+            (textArea ? textArea->viewport() : control)->setCursor(*row.pointer);
+        }
+        place(row, control);
+        if (!row.toolTip.isEmpty())
+            control->setToolTip(row.toolTip);
+        if (!row.accessibleName.isEmpty())
+            nameAccessibly(control, row.accessibleName);
+        if (row.settings.testFlag(ControlSetting::Hidden))
+            control->hide();
+
+        const bool stored = row.slot.store(control);
+        Q_ASSERT_X(stored, row.name, "the control's kind must match its member's type");
+        Q_UNUSED(stored);
+        created.insert(QLatin1String(row.name), control);
+    }
+    nameControlsByCaption(root);
 }
 
 } // namespace forms

@@ -24,6 +24,24 @@ Form *WindowRegistry::find(const QString &name) const
     return nullptr;
 }
 
+void *WindowRegistry::findInterface(const char *interfaceId) const
+{
+    for (const QPointer<Form> &window : m_windows) {
+        if (void *offered = window ? window->qt_metacast(interfaceId) : nullptr)
+            return offered;
+    }
+    return nullptr;
+}
+
+Form *WindowRegistry::windowOffering(const char *interfaceId) const
+{
+    for (const QPointer<Form> &window : m_windows) {
+        if (window && window->qt_metacast(interfaceId))
+            return window;
+    }
+    return nullptr;
+}
+
 Form *WindowRegistry::load(const QString &name)
 {
     if (Form *existing = find(name))

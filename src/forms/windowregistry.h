@@ -19,8 +19,9 @@ class Form;
 // program ends: lastWindowClosed() is emitted.
 //
 // Windows are known by their names ("frmFlash", "FrmAbout"), so one window can
-// open or change another without the two libraries depending on each other.
-// The program registers a factory for each name at start-up.
+// open another without the two libraries depending on each other; the
+// program registers a factory for each name at start-up. A window that lets
+// others change it offers an interface, and they find it by that type.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,15 @@ public:
         registerIfUnknown<W>();
         return qobject_cast<W *>(load(nameOf<W>()));
     }
+    // The loaded window that offers the interface I (one declared with
+    // Q_DECLARE_INTERFACE), or none: how one window reaches another whose
+    // library it does not know.
+    template <class I> I *findOffering() const
+    {
+        return static_cast<I *>(findInterface(qobject_interface_iid<I *>()));
+    }
+    template <class I> Form *windowOffering() const { return windowOffering(qobject_interface_iid<I *>()); }
+
     template <class W> void unload() { unload(nameOf<W>()); }
     template <class W> W *show()
     {
@@ -70,6 +80,9 @@ Q_SIGNALS:
     void lastWindowClosed();
 
 private:
+    void *findInterface(const char *interfaceId) const;
+    Form *windowOffering(const char *interfaceId) const;
+
     template <class W> static QString nameOf() { return QString::fromLatin1(W::staticMetaObject.className()); }
     template <class W> void registerIfUnknown()
     {

@@ -17,9 +17,22 @@ public:
     int state = 0;
 };
 
-class frmTwo : public forms::Form
+// Something a window lets other windows do to it.
+class Ringable
+{
+public:
+    virtual ~Ringable() = default;
+    virtual void ring() = 0;
+};
+Q_DECLARE_INTERFACE(Ringable, "parlenta.tests.Ringable")
+
+class frmTwo : public forms::Form, public Ringable
 {
     Q_OBJECT
+    Q_INTERFACES(Ringable)
+public:
+    void ring() override { ++rings; }
+    int rings = 0;
 };
 
 class TestWindowRegistry : public QObject
@@ -36,6 +49,7 @@ private Q_SLOTS:
     void unknownNamesLoadNothing();
     void lastWindowEndsTheProgram();
     void unloadInOrderSkipsWindowsThatAreNotOpen();
+    void windowsAreFoundByWhatTheyOffer();
 
 private:
     forms::WindowRegistry &registry = forms::WindowRegistry::instance();
@@ -121,6 +135,25 @@ void TestWindowRegistry::unloadInOrderSkipsWindowsThatAreNotOpen()
     // frmOne was not open, and unloading did not create it.
     QCOMPARE(loadsRun, 0);
     QCOMPARE(ended.count(), 1);
+}
+
+void TestWindowRegistry::windowsAreFoundByWhatTheyOffer()
+{
+    registry.load<frmOne>();
+    // Not loaded: nothing offers it, and looking does not load it.
+    QCOMPARE(registry.findOffering<Ringable>(), nullptr);
+    QCOMPARE(registry.windowOffering<Ringable>(), nullptr);
+    QVERIFY(!registry.isLoaded(QStringLiteral("frmTwo")));
+
+    frmTwo *two = registry.load<frmTwo>();
+    Ringable *offered = registry.findOffering<Ringable>();
+    QVERIFY(offered);
+    offered->ring();
+    QCOMPARE(two->rings, 1);
+    QCOMPARE(registry.windowOffering<Ringable>(), two);
+
+    registry.unload<frmTwo>();
+    QCOMPARE(registry.findOffering<Ringable>(), nullptr);
 }
 
 QTEST_MAIN(TestWindowRegistry)
