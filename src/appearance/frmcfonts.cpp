@@ -1,6 +1,7 @@
 #include "appearance/frmcfonts.h"
 
 #include "appearance/colortable.h"
+#include "appearance/quizlooks.h"
 #include "appearance/tiledbackground.h"
 #include "appearance/windowsupport.h"
 #include "forms/colorvalue.h"
@@ -53,34 +54,29 @@ double pointsOf(const QWidget *box)
     return box->font().pointSizeF();
 }
 
-void setPoints(QWidget *box, double points)
+QFont withPoints(QFont font, double points)
 {
-    QFont font = box->font();
     font.setPointSizeF(clampPoints(points));
-    box->setFont(font);
+    return font;
 }
 
-void setFamily(QWidget *box, const QString &family)
+QFont withFamily(QFont font, const QString &family)
 {
-    QFont font = box->font();
     font.setFamilies({family});
-    box->setFont(font);
+    return font;
 }
 
-void toggleBold(QWidget *box)
+QFont withBoldTurned(QFont font)
 {
-    QFont font = box->font();
     font.setBold(!font.bold());
-    box->setFont(font);
+    return font;
 }
 
-void toggleItalic(QWidget *box)
+QFont withItalicTurned(QFont font)
 {
-    QFont font = box->font();
     font.setItalic(!font.italic());
-    box->setFont(font);
+    return font;
 }
-
 
 } // namespace
 
@@ -94,6 +90,7 @@ frmCFonts::frmCFonts(QWidget *parent)
     forms::setClientSize(this, 8325, 6720, true);
     forms::setWindowBackColor(this, InactiveBorderColor);
     createControls();
+    setUpControls();
     createConnections();
 }
 
@@ -109,102 +106,67 @@ double frmCFonts::unitHeightPixels()
 
 void frmCFonts::createControls()
 {
-    using forms::placeControl;
-    const QFont optionFont = forms::makeFont({QStringLiteral("MS Sans Serif"), 12, true});
-    const QFont statusFont = forms::makeFont({QStringLiteral("MS Sans Serif"), 12, true});
-    const QFont signFont = forms::makeFont({QStringLiteral("MS Sans Serif"), 13.5});
+    using Kind = forms::ControlKind;
+    using Setting = forms::ControlSetting;
+    const forms::FontSpec optionFont{QStringLiteral("MS Sans Serif"), 12, true};
+    const forms::FontSpec statusFont{QStringLiteral("MS Sans Serif"), 12, true};
+    const forms::FontSpec signFont{QStringLiteral("MS Sans Serif"), 13.5};
 
-    // The tile box lies beneath everything else.
-    Picture4 = new forms::PictureBox(this);
-    Picture4->setObjectName(QStringLiteral("Picture4"));
-    Picture4->setPicture(QImage(QStringLiteral(":/pictures/bluemottle.png")));
-    placeControl(Picture4, {1005, 6165, 915, 630});
+    // The tile box comes first: it lies beneath everything else. Text2 is a
+    // backdrop behind the two option buttons; Picture1 is the palette's
+    // viewport, and inside it Picture2 the canvas the grid is drawn on.
+    const forms::ControlSpec controls[] = {
+        {.slot = &Picture4, .name = "Picture4", .kind = Kind::PictureBox, .place = {1005, 6165, 915, 630},
+         .picture = QStringLiteral(":/pictures/bluemottle.png")},
+        {.slot = &Text2, .name = "Text2", .kind = Kind::TextBox, .place = {270, 315, 3915, 360},
+         .backColor = ScrollBarColor, .accessibleName = tr("Colour choice")},
+        {.slot = &Option1[0], .name = "Option1(0)", .kind = Kind::OptionButton, .place = {390, 375, 1560, 270},
+         .caption = tr("Backcolor"), .foreColor = forms::colors::Black, .backColor = MenuColor, .font = optionFont,
+         .settings = Setting::Selected},
+        {.slot = &Option1[1], .name = "Option1(1)", .kind = Kind::OptionButton, .place = {2265, 390, 1530, 255},
+         .caption = tr("Forecolor"), .foreColor = forms::colors::Black, .backColor = MenuColor, .font = optionFont},
+        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {270, 690, 3615, 5385},
+         .backColor = LightGrey},
+        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .parent = "Picture1",
+         .place = {30, 30, 3510, 5325}, .backColor = WindowColor, .accessibleName = tr("Colour palette")},
+        {.slot = &VScroll1, .name = "VScroll1", .kind = Kind::VerticalScrollBar, .place = {3885, 690, 300, 5385},
+         .accessibleName = tr("Scroll the palette")},
+        {.slot = &Text1, .name = "Text1", .kind = Kind::TextBox, .place = {4320, 315, 3800, 810},
+         .caption = tr("Change Font"), .backColor = ActiveBorderColor, .font = statusFont,
+         .settings = Setting::Centred, .accessibleName = tr("Font size")},
+        {.slot = &cmdAction[BoldAction], .name = "cmdAction(0)", .kind = Kind::Button, .place = {6225, 690, 900, 350},
+         .caption = tr("Bold")},
+        {.slot = &cmdAction[LargerAction], .name = "cmdAction(1)", .kind = Kind::Button, .place = {4410, 675, 900, 360},
+         .caption = tr("+"), .font = signFont, .accessibleName = tr("Larger")},
+        {.slot = &cmdAction[SmallerAction], .name = "cmdAction(2)", .kind = Kind::Button,
+         .place = {5325, 675, 900, 360}, .caption = tr("-"), .font = signFont, .accessibleName = tr("Smaller")},
+        {.slot = &cmdAction[ItalicAction], .name = "cmdAction(3)", .kind = Kind::Button,
+         .place = {7140, 690, 900, 350}, .caption = tr("Italic")},
+        {.slot = &List1, .name = "List1", .kind = Kind::ListBox, .place = {4320, 1155, 3795, 3765},
+         .settings = Setting::Sorted, .accessibleName = tr("Fonts")},
+        {.slot = &Text5, .name = "Text5", .kind = Kind::MultiLineTextBox, .place = {4365, 5235, 3750, 780},
+         .caption = QStringLiteral("Text5"), .foreColor = WindowColor, .backColor = ActiveBorderColor,
+         .font = forms::FontSpec{QStringLiteral("Arial"), 14.25}, .settings = Setting::Locked,
+         .accessibleName = tr("Sample")},
+        {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .place = {3765, 6255, 1125, 375},
+         .caption = tr("Exit")},
+    };
+    forms::createControls(this, controls);
+}
 
-    // A backdrop behind the two option buttons.
-    Text2 = forms::createLineBox(this, {});
-    Text2->setObjectName(QStringLiteral("Text2"));
-    forms::setBackColor(Text2, ScrollBarColor);
-    forms::nameAccessibly(Text2, tr("Colour choice"));
-    placeControl(Text2, {270, 315, 3915, 360});
-
-    const char *optionCaptions[] = {"Backcolor", "Forecolor"};
-    const forms::TwipRect optionPlaces[] = {{390, 375, 1560, 270}, {2265, 390, 1530, 255}};
-    for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(tr(optionCaptions[i]), this);
-        Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
-        Option1[i]->setFont(optionFont);
-        forms::setColors(Option1[i], forms::colors::Black, MenuColor);
-        placeControl(Option1[i], optionPlaces[i]);
-    }
-    Option1[0]->setChecked(true);
-
-    // The palette: a viewport, and inside it the canvas the grid is drawn on.
-    Picture1 = new forms::PictureBox(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setBackColor(forms::colorFromValue(LightGrey));
-    placeControl(Picture1, {270, 690, 3615, 5385});
+void frmCFonts::setUpControls()
+{
     {
         QPainter border(&Picture1->image());
         border.setPen(Qt::black);
         border.drawRect(Picture1->rect().adjusted(0, 0, -1, -1));
     }
-    Picture2 = new forms::PictureBox(Picture1);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setBackColor(forms::colorFromValue(WindowColor));
-    placeControl(Picture2, {30, 30, 3510, 5325});
-    forms::nameAccessibly(Picture2, tr("Colour palette"));
-
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
-    VScroll1->setObjectName(QStringLiteral("VScroll1"));
     VScroll1->setRange(0, ScrollMaximum);
     VScroll1->setSingleStep(1);
     VScroll1->setPageStep(ScrollLargeChange);
     VScroll1->setValue(1);
-    forms::nameAccessibly(VScroll1, tr("Scroll the palette"));
-    placeControl(VScroll1, {3885, 690, 300, 5385});
-
-    Text1 = forms::createLineBox(this, {.centred = true});
-    Text1->setObjectName(QStringLiteral("Text1"));
     // The text stands at the top: the buttons cover the box's lower part.
     Text1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Text1->setText(tr("Change Font"));
-    Text1->setFont(statusFont);
-    forms::setBackColor(Text1, ActiveBorderColor);
-    forms::nameAccessibly(Text1, tr("Font size"));
-    placeControl(Text1, {4320, 315, 3800, 810});
-
-    const char *actionCaptions[] = {"Bold", "+", "-", "Italic"};
-    const forms::TwipRect actionPlaces[] = {
-        {6225, 690, 900, 350}, {4410, 675, 900, 360}, {5325, 675, 900, 360}, {7140, 690, 900, 350}};
-    for (int i = 0; i < 4; ++i) {
-        cmdAction[i] = new QPushButton(tr(actionCaptions[i]), this);
-        cmdAction[i]->setObjectName(QStringLiteral("cmdAction(%1)").arg(i));
-        placeControl(cmdAction[i], actionPlaces[i]);
-    }
-    cmdAction[LargerAction]->setFont(signFont);
-    cmdAction[SmallerAction]->setFont(signFont);
-    forms::nameAccessibly(cmdAction[LargerAction], tr("Larger"));
-    forms::nameAccessibly(cmdAction[SmallerAction], tr("Smaller"));
-
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setSortingEnabled(true);
-    forms::nameAccessibly(List1, tr("Fonts"));
-    placeControl(List1, {4320, 1155, 3795, 3765});
-
-    Text5 = forms::createMultiLineBox(this, {.locked = true});
-    Text5->setObjectName(QStringLiteral("Text5"));
-    Text5->setPlainText(QStringLiteral("Text5"));
-    Text5->setFont(forms::makeFont({QStringLiteral("Arial"), 14.25}));
-    forms::setColors(Text5, WindowColor, ActiveBorderColor);
-    forms::nameAccessibly(Text5, tr("Sample"));
-    placeControl(Text5, {4365, 5235, 3750, 780});
-
-    Command1 = new QPushButton(tr("Exit"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    placeControl(Command1, {3765, 6255, 1125, 375});
-
-    forms::nameControlsByCaption(this);
 }
 
 void frmCFonts::createConnections()
@@ -251,10 +213,10 @@ void frmCFonts::FillFontList()
         List1->addItem(family);
     const QString first = List1->count() > 0 ? List1->item(0)->text() : QString();
     if (!first.isEmpty()) {
-        setFamily(Text5, first);
+        Text5->setFont(withFamily(Text5->font(), first));
         Text5->setPlainText(first);
     }
-    setPoints(Text5, SampleStartPoints);
+    Text5->setFont(withPoints(Text5->font(), SampleStartPoints));
     Text1->setText(QString::fromLatin1(StartStatus));
 }
 
@@ -318,10 +280,33 @@ std::optional<int> frmCFonts::pickIndex(double x, double y)
     return int(row) * SwatchesPerRow + column;
 }
 
-QPlainTextEdit *frmCFonts::quizBox(const char *name) const
+appearance::QuizLooks *frmCFonts::quiz() const
 {
-    forms::Form *quiz = forms::WindowRegistry::instance().find(QStringLiteral("frmFlash"));
-    return quiz ? quiz->findChild<QPlainTextEdit *>(QLatin1String(name)) : nullptr;
+    return forms::WindowRegistry::instance().findOffering<appearance::QuizLooks>();
+}
+
+void frmCFonts::changeQuizFonts(const std::function<QFont(const QFont &)> &change)
+{
+    if (appearance::QuizLooks *looks = quiz()) {
+        for (const Box box : appearance::QuizLooks::Boxes)
+            looks->setBoxFont(box, change(looks->boxFont(box)));
+    }
+}
+
+void frmCFonts::setQuizForeColor(quint32 foreColor)
+{
+    if (appearance::QuizLooks *looks = quiz()) {
+        for (const Box box : appearance::QuizLooks::Boxes)
+            looks->setBoxForeColor(box, foreColor);
+    }
+}
+
+void frmCFonts::setQuizBackColor(quint32 backColor)
+{
+    if (appearance::QuizLooks *looks = quiz()) {
+        for (const Box box : appearance::QuizLooks::Boxes)
+            looks->setBoxBackColor(box, backColor);
+    }
 }
 
 void frmCFonts::Picture2_MouseUp(double x, double y)
@@ -331,8 +316,6 @@ void frmCFonts::Picture2_MouseUp(double x, double y)
         return;
     const int index = *picked;
     // The quiz boxes are skipped when the quiz window is not open.
-    QPlainTextEdit *question = quizBox("Text1");
-    QPlainTextEdit *answer = quizBox("Text2");
     const auto &table = CFonts::ColorTable;
 
     if (Option1[0]->isChecked()) {
@@ -340,26 +323,16 @@ void frmCFonts::Picture2_MouseUp(double x, double y)
         if (const auto shown = table.shownColor(BackColorIndex))
             BackColorValue = *shown;
         forms::setBackColor(Text5, BackColorValue);
-        if (question)
-            forms::setBackColor(question, BackColorValue);
-        if (answer)
-            forms::setBackColor(answer, BackColorValue);
+        setQuizBackColor(BackColorValue);
     } else {
         ForeColorIndex = index;
         if (const auto shown = table.shownColor(ForeColorIndex)) {
             forms::setForeColor(Text5, *shown);
-            if (question)
-                forms::setForeColor(question, *shown);
-            if (answer)
-                forms::setForeColor(answer, *shown);
+            setQuizForeColor(*shown);
         }
     }
-    if (const auto fore = table.shownColor(ForeColorIndex)) {
-        if (question)
-            forms::setForeColor(question, *fore);
-        if (answer)
-            forms::setForeColor(answer, *fore);
-    }
+    if (const auto fore = table.shownColor(ForeColorIndex))
+        setQuizForeColor(*fore);
     if (const auto back = table.shownColor(BackColorIndex))
         forms::setBackColor(Text5, *back);
 }
@@ -375,38 +348,31 @@ QString frmCFonts::statusText(double points, bool bold)
 
 void frmCFonts::cmdAction_Click(int index)
 {
-    QPlainTextEdit *question = quizBox("Text1");
-    QPlainTextEdit *answer = quizBox("Text2");
-    QList<QWidget *> boxes;
-    if (question)
-        boxes.append(question);
-    if (answer)
-        boxes.append(answer);
-
+    // Each box changes from its own font, so boxes that differ keep differing.
+    const auto changeSample = [this](const auto &change) { Text5->setFont(change(Text5->font())); };
+    const auto smaller = [](const QFont &font) {
+        return withPoints(font, font.pointSizeF() <= 2 ? 2 : font.pointSizeF() - 2);
+    };
     switch (index) {
     case LargerAction:
-        for (QWidget *box : boxes)
-            setPoints(box, pointsOf(box) + 3);
-        setPoints(Text5, pointsOf(Text5) + 2);
+        changeQuizFonts([](const QFont &font) { return withPoints(font, font.pointSizeF() + 3); });
+        changeSample([](const QFont &font) { return withPoints(font, font.pointSizeF() + 2); });
         Text1->setText(statusText(pointsOf(Text5), BoldFlag));
         break;
     case SmallerAction:
-        boxes.append(Text5);
-        for (QWidget *box : boxes)
-            setPoints(box, pointsOf(box) <= 2 ? 2 : pointsOf(box) - 2);
+        changeQuizFonts(smaller);
+        changeSample(smaller);
         Text1->setText(statusText(pointsOf(Text5), BoldFlag));
         break;
     case BoldAction:
-        boxes.append(Text5);
-        for (QWidget *box : boxes)
-            toggleBold(box);
+        changeQuizFonts(withBoldTurned);
+        changeSample(withBoldTurned);
         BoldFlag = Text5->font().bold();
         Text1->setText(statusText(pointsOf(Text5), BoldFlag));
         break;
     case ItalicAction:
-        boxes.append(Text5);
-        for (QWidget *box : boxes)
-            toggleItalic(box);
+        changeQuizFonts(withItalicTurned);
+        changeSample(withItalicTurned);
         break;
     default:
         break;
@@ -420,11 +386,8 @@ void frmCFonts::List1_Click()
         return;
     const QString family = selected.first()->text();
     Text5->setPlainText(family);
-    setFamily(Text5, family);
-    if (QPlainTextEdit *question = quizBox("Text1"))
-        setFamily(question, family);
-    if (QPlainTextEdit *answer = quizBox("Text2"))
-        setFamily(answer, family);
+    Text5->setFont(withFamily(Text5->font(), family));
+    changeQuizFonts([&family](const QFont &font) { return withFamily(font, family); });
 }
 
 void frmCFonts::scrollCanvas(int value)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "appearance/quizlooks.h"
 #include "forms/form.h"
 
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -84,8 +86,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    using Box = appearance::QuizLooks::Box;
+
     void createControls();
+    void setUpControls();
     void createConnections();
     void scrollCanvas(int value);
-    QPlainTextEdit *quizBox(const char *name) const;
+
+    // The quiz window's boxes, skipped when the quiz window is not open.
+    appearance::QuizLooks *quiz() const;
+    void changeQuizFonts(const std::function<QFont(const QFont &)> &change);
+    void setQuizForeColor(quint32 foreColor);
+    void setQuizBackColor(quint32 backColor);
 };

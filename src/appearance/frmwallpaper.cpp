@@ -1,5 +1,6 @@
 #include "appearance/frmwallpaper.h"
 
+#include "appearance/quizlooks.h"
 #include "appearance/tiledbackground.h"
 #include "appearance/windowsupport.h"
 #include "forms/colorvalue.h"
@@ -8,8 +9,10 @@
 #include "forms/picturebox.h"
 #include "forms/windowregistry.h"
 
-#include <QFrame>
 #include <QPushButton>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,7 @@ frmWallpaper::frmWallpaper(QWidget *parent)
     forms::setClientSize(this, 7875, 4815, true);
     forms::setWindowBackColor(this, MenuTextColor);
     createControls();
+    createConnections();
 }
 
 forms::TwipRect frmWallpaper::thumbnailPlace(int n)
@@ -46,38 +50,36 @@ QString frmWallpaper::tileFileOf(int n)
 
 forms::PictureBox *frmWallpaper::thumbnail(int n) const
 {
-    return n >= 1 && n <= Picture.size() ? Picture.at(n - 1) : nullptr;
+    return n >= 1 && n <= ThumbnailCount ? Picture.at(n - 1) : nullptr;
 }
 
 void frmWallpaper::createControls()
 {
+    using Kind = forms::ControlKind;
+    using Setting = forms::ControlSetting;
+    // Thumbnail n is shown unscaled from its top-left corner and cut off at
+    // its box's inner edge.
+    std::array<QByteArray, ThumbnailCount> names;
+    std::vector<forms::ControlSpec> controls;
     for (int n = 1; n <= ThumbnailCount; ++n) {
-        // The single border is a frame around the box; the thumbnail starts
-        // inside it and is cut off at its inner edge, never scaled.
-        auto *border = new QFrame(this);
-        border->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        border->setLineWidth(1);
-        forms::placeControl(border, thumbnailPlace(n));
-
-        auto *box = new forms::PictureBox(border);
-        box->setObjectName(QStringLiteral("Picture%1").arg(n));
-        box->setBackColor(forms::colorFromValue(WindowColor));
-        box->setGeometry(border->contentsRect());
-        box->setPicture(QImage(QStringLiteral(":/pictures/thumbnails/%1.jpg").arg(n)));
-        box->setButton(true);
-        box->setCursor(Qt::PointingHandCursor);
-        forms::nameAccessibly(box, tr("Tile %1").arg(n));
-        connect(box, &forms::PictureBox::clicked, this, [this, n] { chooseTile(n); });
-        Picture.append(box);
+        names[n - 1] = "Picture" + QByteArray::number(n);
+        controls.push_back({.slot = &Picture[n - 1], .name = names[n - 1].constData(), .kind = Kind::PictureBox,
+                            .place = thumbnailPlace(n), .backColor = WindowColor,
+                            .settings = Setting::SingleBorder | Setting::PictureButton,
+                            .picture = QStringLiteral(":/pictures/thumbnails/%1.jpg").arg(n),
+                            .pointer = QCursor(Qt::PointingHandCursor), .accessibleName = tr("Tile %1").arg(n)});
     }
+    controls.push_back({.slot = &Command1, .name = "Command1", .kind = Kind::Button, .place = {3060, 4440, 1605, 285},
+                        .caption = tr("Exit")});
+    forms::createControls(this, controls);
+}
 
-    Command1 = new QPushButton(tr("Exit"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    forms::placeControl(Command1, {3060, 4440, 1605, 285});
+void frmWallpaper::createConnections()
+{
+    for (int n = 1; n <= ThumbnailCount; ++n)
+        connect(thumbnail(n), &forms::PictureBox::clicked, this, [this, n] { chooseTile(n); });
     connect(Command1, &QPushButton::clicked, this,
             [this] { forms::WindowRegistry::instance().unload(this); });
-
-    forms::nameControlsByCaption(this);
 }
 
 void frmWallpaper::load()
@@ -87,18 +89,14 @@ void frmWallpaper::load()
 
 void frmWallpaper::chooseTile(int n)
 {
-    forms::Form *quiz = forms::WindowRegistry::instance().find(QStringLiteral("frmFlash"));
-    auto *tileBox = quiz ? quiz->findChild<forms::PictureBox *>(QStringLiteral("Picture4")) : nullptr;
-    if (!tileBox) {
+    auto *quiz = forms::WindowRegistry::instance().findOffering<appearance::QuizLooks>();
+    if (!quiz) {
         forms::MsgBox(this, tr("The quiz window is not open: there is no background to change."));
         return;
     }
-    // The box keeps its picture when the file cannot be read.
+    // The quiz window keeps its tile when the file cannot be read, and
+    // repaints at once when it can.
     QString error;
-    if (!tileBox->loadPicture(appearance::tilePath(n), &error)) {
+    if (!quiz->loadTile(appearance::tilePath(n), &error))
         forms::MsgBox(this, error);
-        return;
-    }
-    // The quiz window's background repaints itself at once when its tile
-    // box takes a new picture.
 }

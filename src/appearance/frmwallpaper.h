@@ -3,8 +3,9 @@
 #include "forms/form.h"
 #include "forms/twips.h"
 
-#include <QList>
 #include <QString>
+
+#include <array>
 
 class QPushButton;
 
@@ -37,9 +38,10 @@ public:
 
     forms::PictureBox *thumbnail(int n) const;
 
-    QList<forms::PictureBox *> Picture; // Picture[0] is Picture1
+    std::array<forms::PictureBox *, ThumbnailCount> Picture{}; // Picture[0] is Picture1
     QPushButton *Command1 = nullptr;
 
 private:
     void createControls();
+    void createConnections();
 };

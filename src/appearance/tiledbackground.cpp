@@ -122,8 +122,7 @@ bool setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox, QStrin
 
 TiledBackground *tiledBackgroundOf(QWidget *window)
 {
-    return window->findChild<TiledBackground *>(QStringLiteral("TiledBackground"),
-                                                 Qt::FindDirectChildrenOnly);
+    return window->findChild<TiledBackground *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace appearance

@@ -1,5 +1,6 @@
 #include "appearance/windowsupport.h"
 
+#include "appearance/quizlooks.h"
 #include "forms/form.h"
 #include "forms/windowregistry.h"
 
@@ -7,7 +8,7 @@ namespace appearance {
 
 void centreOnOwner(forms::Form *window)
 {
-    window->centreOn(forms::WindowRegistry::instance().find(QStringLiteral("frmFlash")));
+    window->centreOn(forms::WindowRegistry::instance().windowOffering<QuizLooks>());
 }
 
 } // namespace appearance

@@ -34,6 +34,22 @@ constexpr quint32 WindowFrame = forms::systemColorValue(forms::WindowFrame);
 constexpr quint32 InactiveBorder = forms::systemColorValue(forms::InactiveBorder);
 constexpr quint32 ApplicationWorkspace = forms::systemColorValue(forms::ApplicationWorkspace);
 
+// A section's table in the bank, the text of the section label box and what
+// the character announces; in the order of the buttons Command1, Command6,
+// Command4 and Command7.
+struct Section
+{
+    const char *table;
+    const char *label;
+    const char *announcement;
+};
+constexpr Section Sections[] = {
+    {"FlashA", "Section A", "Section (A)"},
+    {"FlashB", "Section B", "Section (B)"},
+    {"FlashC", "Section C", "Section (C)"},
+    {"FlashD", "Section D", "Section (D)"},
+};
+
 constexpr int QuestionsPerSection = 40;
 constexpr int LastQuestion = 40;
 constexpr int AutoNextIntervalMs = 30000;
@@ -50,17 +66,6 @@ const char SettingsFile[] = "\\parlenta.ini";
 // The arrow pointer of the picture buttons has its hot spot at its tip.
 constexpr int ArrowHotSpot = 1;
 
-QFont sansSerif(double points, bool bold)
-{
-    return forms::makeFont({QStringLiteral("MS Sans Serif"), points, bold});
-}
-
-template <class W> W *named(W *control, const char *name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
 } // namespace
 
 frmFlash::frmFlash(QWidget *parent)
@@ -68,182 +73,156 @@ frmFlash::frmFlash(QWidget *parent)
 {
     setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::Sizable);
     createControls();
+    createHelpers();
     createMenus();
     createConnections();
     bindToRecordset();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menuBar);
-    layout->addWidget(client);
-    resize(client->width(), client->height() + menuBar->sizeHint().height());
+    setUpKeyboard();
+    arrangeMenuAndClient();
 }
 
 frmFlash::~frmFlash() = default;
 
 void frmFlash::createControls()
 {
-    using forms::placeControl;
+    using Kind = forms::ControlKind;
+    using Setting = forms::ControlSetting;
+    const auto sansSerif = [](double points, bool bold) {
+        return forms::FontSpec{QStringLiteral("MS Sans Serif"), points, bold};
+    };
+    const forms::FontSpec quizText{QStringLiteral("Arial"), 14.25};
+    const QCursor blueArrow(QPixmap(QStringLiteral(":/pictures/arrow.png")), ArrowHotSpot, ArrowHotSpot);
+    const QCursor arrow(Qt::ArrowCursor);
+    // The label boxes and the number box are read-only: the bank is never
+    // written, and a typed number would mislead the last-question test.
+    const forms::ControlSettings labelBox = Setting::Centred | Setting::Locked;
+    const auto picture = [](const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); };
 
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     forms::setClientSize(client, 10935, 6960, false);
     client->setMinimumSize(1, 1);
 
-    // The tile box lies beneath everything else.
-    Picture4 = named(new forms::PictureBox(client), "Picture4");
-    placeControl(Picture4, {300, -240, 1500, 1500});
-
-    Text6 = named(forms::createLineBox(client, {.border = false, .centred = true}), "Text6");
-    Text6->setText(QStringLiteral("Parlenta 1.0 Demo"));
-    forms::setColors(Text6, forms::colors::White, forms::colors::Black);
-    Text6->setFont(sansSerif(13.5, true));
-    placeControl(Text6, {1935, 360, 5790, 570});
-
-    // The label boxes and the number box. The number box is read-only: the
-    // bank is never written, and a typed number would mislead the last-question test.
-    const auto labelBox = [this](const char *name, quint32 fore, forms::TwipRect at) {
-        QLineEdit *box = named(forms::createLineBox(client, {.centred = true, .locked = true}), name);
-        forms::setColors(box, fore, WindowFrame);
-        box->setFont(sansSerif(12, true));
-        placeControl(box, at);
-        return box;
+    // The tile box comes first: it lies beneath everything else.
+    const forms::ControlSpec controls[] = {
+        {.slot = &Picture4, .name = "Picture4", .kind = Kind::PictureBox, .place = {300, -240, 1500, 1500}},
+        {.slot = &Text6, .name = "Text6", .kind = Kind::TextBox, .place = {1935, 360, 5790, 570},
+         .caption = QString::fromLatin1(programinfo::Title), .foreColor = forms::colors::White,
+         .backColor = forms::colors::Black, .font = sansSerif(13.5, true),
+         .settings = Setting::NoBorder | Setting::Centred, .accessibleName = QString::fromLatin1(programinfo::Title)},
+        {.slot = &Text5, .name = "Text5", .kind = Kind::TextBox, .place = {270, 1380, 1320, 420},
+         .foreColor = forms::colors::White, .backColor = WindowFrame, .font = sansSerif(12, true),
+         .settings = labelBox | Setting::Hidden, .accessibleName = tr("Section")},
+        {.slot = &Text4, .name = "Text4", .kind = Kind::TextBox, .place = {3330, 1380, 1485, 420},
+         .caption = tr("Question:"), .foreColor = forms::colors::White, .backColor = WindowFrame,
+         .font = sansSerif(12, true), .settings = labelBox | Setting::Hidden, .accessibleName = tr("Question:")},
+        {.slot = &Text3, .name = "Text3", .kind = Kind::TextBox, .place = {4800, 1380, 525, 420},
+         .foreColor = forms::colors::Red, .backColor = WindowFrame, .font = sansSerif(12, true),
+         .settings = labelBox, .accessibleName = tr("Question number")},
+        {.slot = &Text1, .name = "Text1", .kind = Kind::MultiLineTextBox, .place = {255, 1830, 8000, 2000},
+         .backColor = forms::colors::White, .font = quizText, .settings = Setting::Locked, .pointer = arrow,
+         .accessibleName = tr("Question")},
+        {.slot = &Text2, .name = "Text2", .kind = Kind::MultiLineTextBox, .place = {240, 3960, 8000, 2000},
+         .backColor = forms::colors::White, .font = quizText, .settings = Setting::Locked | Setting::Hidden,
+         .pointer = arrow, .accessibleName = tr("Answer")},
+        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {420, 6300, 2160, 600},
+         .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("previous"), .pointer = blueArrow,
+         .accessibleName = tr("Previous")},
+        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .place = {3660, 6300, 2025, 600},
+         .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("answer"), .pointer = blueArrow,
+         .accessibleName = tr("Answer")},
+        {.slot = &Picture3, .name = "Picture3", .kind = Kind::PictureBox, .place = {6720, 6315, 1530, 600},
+         .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("next"), .pointer = blueArrow,
+         .accessibleName = tr("Next")},
+        {.slot = &Picture5, .name = "Picture5", .kind = Kind::PictureBox, .place = {9120, 6270, 1140, 645},
+         .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("exit"), .pointer = blueArrow,
+         .accessibleName = tr("Exit")},
+        {.slot = &Frame1, .name = "Frame1", .kind = Kind::CaptionFrame, .place = {8385, 60, 2430, 6180},
+         .caption = tr("Options"), .foreColor = WindowBackground, .backColor = WindowFrame,
+         .font = sansSerif(9.75, true)},
+        // The inner frames have no border and the usual window colours, so
+        // their controls read as they do anywhere else.
+        {.slot = &Frame5, .name = "Frame5", .kind = Kind::Frame, .parent = "Frame1", .place = {255, 300, 1950, 1605},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+        {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .parent = "Frame5",
+         .place = {150, 90, 1700, 315}, .caption = tr("Section A"), .backColor = ApplicationWorkspace},
+        {.slot = &Command6, .name = "Command6", .kind = Kind::Button, .parent = "Frame5",
+         .place = {150, 450, 1700, 315}, .caption = tr("Section B"), .backColor = ApplicationWorkspace},
+        {.slot = &Command4, .name = "Command4", .kind = Kind::Button, .parent = "Frame5",
+         .place = {165, 825, 1700, 315}, .caption = tr("Section C"), .backColor = ApplicationWorkspace},
+        {.slot = &Command7, .name = "Command7", .kind = Kind::Button, .parent = "Frame5",
+         .place = {165, 1200, 1700, 315}, .caption = tr("Section D"), .backColor = ApplicationWorkspace},
+        {.slot = &Frame4, .name = "Frame4", .kind = Kind::Frame, .parent = "Frame1", .place = {255, 2010, 1950, 2415},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+        {.slot = &Option1[1], .name = "Option1(1)", .kind = Kind::OptionButton, .parent = "Frame4",
+         .place = {120, 15, 240, 285}, .accessibleName = tr("Hide Character")},
+        {.slot = &Label6, .name = "Label6", .kind = Kind::Label, .parent = "Frame4", .place = {480, 30, 1065, 330},
+         .caption = tr("Hide Character")},
+        {.slot = &Option1[0], .name = "Option1(0)", .kind = Kind::OptionButton, .parent = "Frame4",
+         .place = {120, 360, 210, 315}, .settings = Setting::Selected, .accessibleName = tr("Show Character")},
+        {.slot = &Label7, .name = "Label7", .kind = Kind::Label, .parent = "Frame4", .place = {480, 360, 1245, 225},
+         .caption = tr("Show Character")},
+        {.slot = &Command3, .name = "Command3", .kind = Kind::Button, .parent = "Frame4",
+         .place = {120, 705, 1700, 315}, .caption = tr("Select Agent"), .toolTip = tr("Select a different character")},
+        {.slot = &Command5, .name = "Command5", .kind = Kind::Button, .parent = "Frame4",
+         .place = {135, 1065, 1700, 315}, .caption = tr("Fonts / Colors")},
+        {.slot = &Command9, .name = "Command9", .kind = Kind::Button, .parent = "Frame4",
+         .place = {135, 1425, 1700, 315}, .caption = tr("Wallpaper")},
+        {.slot = &Label1, .name = "Label1", .kind = Kind::Label, .parent = "Frame4", .place = {285, 1800, 1335, 225},
+         .caption = tr("Select Question #")},
+        {.slot = &Combo1, .name = "Combo1", .kind = Kind::ComboBox, .parent = "Frame4",
+         .place = {120, 2040, 1700, 315}, .accessibleName = tr("Select Question #")},
+        {.slot = &Frame3, .name = "Frame3", .kind = Kind::Frame, .parent = "Frame1", .place = {270, 4560, 1935, 1455},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+        {.slot = &Label5, .name = "Label5", .kind = Kind::Label, .parent = "Frame3", .place = {270, 60, 1455, 285},
+         .caption = tr("Turn ON / OFF"), .font = sansSerif(8.25, true)},
+        {.slot = &Check1, .name = "Check1", .kind = Kind::CheckBox, .parent = "Frame3", .place = {120, 360, 1680, 225},
+         .caption = tr("Show Balloon"), .backColor = InactiveBorder},
+        {.slot = &Check2, .name = "Check2", .kind = Kind::CheckBox, .parent = "Frame3", .place = {120, 720, 1755, 255},
+         .caption = tr("Show Answers")},
+        // The advance runs every 30 seconds, so the caption says so.
+        {.slot = &Check3, .name = "Check3", .kind = Kind::CheckBox, .parent = "Frame3",
+         .place = {120, 1095, 1665, 210}, .caption = tr("Auto Next - 30 sec")},
     };
-    Text5 = labelBox("Text5", forms::colors::White, {270, 1380, 1320, 420});
-    Text5->hide();
-    Text4 = labelBox("Text4", forms::colors::White, {3330, 1380, 1485, 420});
-    Text4->setText(tr("Question:"));
-    Text4->hide();
-    Text3 = labelBox("Text3", forms::colors::Red, {4800, 1380, 525, 420});
+    forms::createControls(client, controls);
+}
 
-    const auto textArea = [this](const char *name, forms::TwipRect at) {
-        QPlainTextEdit *box = named(forms::createMultiLineBox(client, {.locked = true}), name);
-        forms::setBackColor(box, forms::colors::White);
-        box->setFont(forms::makeFont({QStringLiteral("Arial"), 14.25}));
-        box->viewport()->setCursor(Qt::ArrowCursor);
-        placeControl(box, at);
-        return box;
-    };
-    Text1 = textArea("Text1", {255, 1830, 8000, 2000});
-    Text2 = textArea("Text2", {240, 3960, 8000, 2000});
-    Text2->hide();
-
-    const QCursor blueArrow(QPixmap(QStringLiteral(":/pictures/arrow.png")), ArrowHotSpot, ArrowHotSpot);
-    const auto wordButton = [&](const char *name, const char *picture, forms::TwipRect at) {
-        forms::PictureBox *box = named(new forms::PictureBox(client), name);
-        box->setBackColor(forms::colorFromValue(WindowFrame));
-        box->setPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(picture))));
-        box->setButton(true);
-        box->setCursor(blueArrow);
-        placeControl(box, at);
-        return box;
-    };
-    Picture1 = wordButton("Picture1", "previous", {420, 6300, 2160, 600});
-    Picture2 = wordButton("Picture2", "answer", {3660, 6300, 2025, 600});
-    Picture3 = wordButton("Picture3", "next", {6720, 6315, 1530, 600});
-    Picture5 = wordButton("Picture5", "exit", {9120, 6270, 1140, 645});
-
+void frmFlash::createHelpers()
+{
     datPrimaryRS = new jet::DataControl(this);
     datPrimaryRS->setObjectName(QStringLiteral("datPrimaryRS"));
-    datPrimaryRS->setRecordSource(QStringLiteral("FlashA"));
+    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[0].table));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(AutoNextIntervalMs);
 
-    Frame1 = named(new QGroupBox(tr("Options"), client), "Frame1");
-    forms::setColors(Frame1, WindowBackground, WindowFrame);
-    Frame1->setFont(sansSerif(9.75, true));
-    placeControl(Frame1, {8385, 60, 2430, 6180});
-
-    // The inner frames have no border and the usual window colours, so their
-    // controls read as they do anywhere else.
-    const auto innerFrame = [this](const char *name, forms::TwipRect at) {
-        auto *frame = named(new QFrame(Frame1), name);
-        forms::useStandardColors(frame);
-        frame->setFont(sansSerif(8.25, false));
-        placeControl(frame, at);
-        return frame;
-    };
-    Frame5 = innerFrame("Frame5", {255, 300, 1950, 1605});
-    Frame4 = innerFrame("Frame4", {255, 2010, 1950, 2415});
-    Frame3 = innerFrame("Frame3", {270, 4560, 1935, 1455});
-
-    const auto button = [](QWidget *parent, const char *name, const QString &caption, forms::TwipRect at) {
-        auto *pushButton = named(new QPushButton(caption, parent), name);
-        placeControl(pushButton, at);
-        return pushButton;
-    };
-    Command1 = button(Frame5, "Command1", tr("Section A"), {150, 90, 1700, 315});
-    Command6 = button(Frame5, "Command6", tr("Section B"), {150, 450, 1700, 315});
-    Command4 = button(Frame5, "Command4", tr("Section C"), {165, 825, 1700, 315});
-    Command7 = button(Frame5, "Command7", tr("Section D"), {165, 1200, 1700, 315});
-    for (QPushButton *section : {Command1, Command6, Command4, Command7})
-        forms::setBackColor(section, ApplicationWorkspace);
-
-    Option1[1] = named(new QRadioButton(Frame4), "Option1(1)");
-    placeControl(Option1[1], {120, 15, 240, 285});
-    Label6 = named(new QLabel(tr("Hide Character"), Frame4), "Label6");
-    placeControl(Label6, {480, 30, 1065, 330});
-    Option1[0] = named(new QRadioButton(Frame4), "Option1(0)");
-    placeControl(Option1[0], {120, 360, 210, 315});
-    Label7 = named(new QLabel(tr("Show Character"), Frame4), "Label7");
-    placeControl(Label7, {480, 360, 1245, 225});
-    Option1[0]->setChecked(true);
-    Option1[0]->setAccessibleName(Label7->text());
-    Option1[1]->setAccessibleName(Label6->text());
-    Label6->setBuddy(Option1[1]);
-    Label7->setBuddy(Option1[0]);
-
-    Command3 = button(Frame4, "Command3", tr("Select Agent"), {120, 705, 1700, 315});
-    Command3->setToolTip(tr("Select a different character"));
-    Command5 = button(Frame4, "Command5", tr("Fonts / Colors"), {135, 1065, 1700, 315});
-    Command9 = button(Frame4, "Command9", tr("Wallpaper"), {135, 1425, 1700, 315});
-    Label1 = named(new QLabel(tr("Select Question #"), Frame4), "Label1");
-    placeControl(Label1, {285, 1800, 1335, 225});
-    Combo1 = named(new QComboBox(Frame4), "Combo1");
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setAccessibleName(Label1->text());
-    placeControl(Combo1, {120, 2040, 1700, 315});
-
-    Label5 = named(new QLabel(tr("Turn ON / OFF"), Frame3), "Label5");
-    Label5->setFont(sansSerif(8.25, true));
-    placeControl(Label5, {270, 60, 1455, 285});
-    Check1 = named(new QCheckBox(tr("Show Balloon"), Frame3), "Check1");
-    forms::setBackColor(Check1, InactiveBorder);
-    placeControl(Check1, {120, 360, 1680, 225});
-    Check2 = named(new QCheckBox(tr("Show Answers"), Frame3), "Check2");
-    placeControl(Check2, {120, 720, 1755, 255});
-    // The advance runs every 30 seconds, so the caption says so.
-    Check3 = named(new QCheckBox(tr("Auto Next - 30 sec"), Frame3), "Check3");
-    placeControl(Check3, {120, 1095, 1665, 210});
-
     MyAgent = new agent::AgentControl(this);
     MyAgent->setObjectName(QStringLiteral("MyAgent"));
     characterHolder.MyAgent = MyAgent;
+}
 
-    forms::nameAccessibly(Text6, Text6->text());
-    forms::nameAccessibly(Text5, tr("Section"));
-    forms::nameAccessibly(Text4, Text4->text());
-    forms::nameAccessibly(Text3, tr("Question number"));
-    forms::nameAccessibly(Text1, tr("Question"));
-    forms::nameAccessibly(Text2, tr("Answer"));
-    forms::nameAccessibly(Picture1, tr("Previous"));
-    forms::nameAccessibly(Picture2, tr("Answer"));
-    forms::nameAccessibly(Picture3, tr("Next"));
-    forms::nameAccessibly(Picture5, tr("Exit"));
-    forms::nameControlsByCaption(this);
-    for (QLabel *label : {Label1, Label5, Label6, Label7})
-        forms::fitLabelWidth(label);
-
+void frmFlash::setUpKeyboard()
+{
+    Label6->setBuddy(Option1[1]);
+    Label7->setBuddy(Option1[0]);
     // Keyboard order: the picture buttons first, then the options.
     const QList<QWidget *> order = {Picture1, Picture2, Picture3, Picture5, Command1, Command6,
                                     Command4, Command7, Option1[1], Option1[0], Command3, Command5,
                                     Command9, Combo1, Check1, Check2, Check3, Text1, Text2};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+}
+
+// The menu bar stands above the client area, which keeps its size in twips.
+void frmFlash::arrangeMenuAndClient()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(client);
+    resize(client->width(), client->height() + menuBar->sizeHint().height());
 }
 
 void frmFlash::createMenus()
@@ -267,10 +246,14 @@ void frmFlash::createMenus()
 
 void frmFlash::createConnections()
 {
-    connect(Command1, &QPushButton::clicked, this, &frmFlash::Command1_Click);
-    connect(Command6, &QPushButton::clicked, this, &frmFlash::Command6_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmFlash::Command4_Click);
-    connect(Command7, &QPushButton::clicked, this, &frmFlash::Command7_Click);
+    const std::pair<QPushButton *, void (frmFlash::*)()> sectionButtons[] = {
+        {Command1, &frmFlash::Command1_Click},
+        {Command6, &frmFlash::Command6_Click},
+        {Command4, &frmFlash::Command4_Click},
+        {Command7, &frmFlash::Command7_Click},
+    };
+    for (const auto &[button, handler] : sectionButtons)
+        connect(button, &QPushButton::clicked, this, handler);
     connect(Picture1, &forms::PictureBox::clicked, this, &frmFlash::Picture1_Click);
     connect(Picture2, &forms::PictureBox::clicked, this, &frmFlash::Picture2_Click);
     connect(Picture3, &forms::PictureBox::clicked, this, &frmFlash::Picture3_Click);
@@ -322,6 +305,37 @@ bool frmFlash::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return forms::Form::eventFilter(watched, event);
+}
+
+QPlainTextEdit *frmFlash::textBox(Box box) const
+{
+    return box == Box::Question ? Text1 : Text2;
+}
+
+QFont frmFlash::boxFont(Box box) const
+{
+    return textBox(box)->font();
+}
+
+void frmFlash::setBoxFont(Box box, const QFont &font)
+{
+    textBox(box)->setFont(font);
+}
+
+void frmFlash::setBoxForeColor(Box box, quint32 foreColor)
+{
+    forms::setForeColor(textBox(box), foreColor);
+}
+
+void frmFlash::setBoxBackColor(Box box, quint32 backColor)
+{
+    forms::setBackColor(textBox(box), backColor);
+}
+
+bool frmFlash::loadTile(const QString &path, QString *error)
+{
+    // The background repaints itself when its tile box takes a new picture.
+    return Picture4->loadPicture(path, error);
 }
 
 // Creating the window.
@@ -378,8 +392,10 @@ void frmFlash::speak(const QString &text)
     character::Speak(characterHolder, text);
 }
 
-void frmFlash::chooseSection(const QString &table, const QString &label, const QString &announcement)
+void frmFlash::chooseSection(int section)
 {
+    const QString table = QString::fromLatin1(Sections[section].table);
+    const QString label = QString::fromLatin1(Sections[section].label);
     datPrimaryRS->setRecordSource(table);
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
@@ -395,30 +411,31 @@ void frmFlash::chooseSection(const QString &table, const QString &label, const Q
                                                              Picture2, Picture3})
         control->show();
     Text5->setText(label);
-    speak(announcement);
+    speak(QString::fromLatin1(Sections[section].announcement));
     speak(Text1->toPlainText());
     Combo1->clearEditText();
     Text2->setVisible(Check2->isChecked());
 }
 
+// The four section buttons share one path; each passes its row of Sections.
 void frmFlash::Command1_Click()
 {
-    chooseSection(QStringLiteral("FlashA"), QStringLiteral("Section A"), QStringLiteral("Section (A)"));
+    chooseSection(0);
 }
 
 void frmFlash::Command6_Click()
 {
-    chooseSection(QStringLiteral("FlashB"), QStringLiteral("Section B"), QStringLiteral("Section (B)"));
+    chooseSection(1);
 }
 
 void frmFlash::Command4_Click()
 {
-    chooseSection(QStringLiteral("FlashC"), QStringLiteral("Section C"), QStringLiteral("Section (C)"));
+    chooseSection(2);
 }
 
 void frmFlash::Command7_Click()
 {
-    chooseSection(QStringLiteral("FlashD"), QStringLiteral("Section D"), QStringLiteral("Section (D)"));
+    chooseSection(3);
 }
 
 void frmFlash::answerStep()

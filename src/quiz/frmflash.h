@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/quizlooks.h"
 #include "character/loadcharacter.h"
 #include "forms/form.h"
 
@@ -29,15 +30,23 @@ class DataControl;
 
 // The quiz window: shows one question of the bank at a time, steps through a
 // section, reveals answers, and hands every text to the character to speak.
-class frmFlash : public forms::Form
+// The fonts window and the tile chooser change its looks through QuizLooks.
+class frmFlash : public forms::Form, public appearance::QuizLooks
 {
     Q_OBJECT
+    Q_INTERFACES(appearance::QuizLooks)
 
 public:
     explicit frmFlash(QWidget *parent = nullptr);
     ~frmFlash() override;
 
     void load() override;
+
+    QFont boxFont(Box box) const override;
+    void setBoxFont(Box box, const QFont &font) override;
+    void setBoxForeColor(Box box, quint32 foreColor) override;
+    void setBoxBackColor(Box box, quint32 backColor) override;
+    bool loadTile(const QString &path, QString *error) override;
 
     // The creation steps' outcome of loading a character.
     character::LoadOutcome startupOutcome() const { return m_startupOutcome; }
@@ -111,11 +120,16 @@ protected:
 
 private:
     void createControls();
+    void createHelpers();
     void createMenus();
     void createConnections();
     void bindToRecordset();
+    void setUpKeyboard();
+    void arrangeMenuAndClient();
+    QPlainTextEdit *textBox(Box box) const;
 
-    void chooseSection(const QString &table, const QString &label, const QString &announcement);
+    // section: 0 to 3, Section A to Section D.
+    void chooseSection(int section);
     void answerStep();
     // Moves on as the Next picture does; at the last question wraps to the
     // first when wrap is true. False when a failure was reported.

@@ -18,6 +18,9 @@
 
 namespace {
 constexpr char AddressProperty[] = "linkAddress";
+constexpr char AgentDownloadAddress[] = "http://www.microsoft.com/msagent/downloads/user.aspx";
+constexpr char FirstCharacterSite[] = "https://tmafe.com/msagent";
+constexpr char SecondCharacterSite[] = "https://agentpedia.tmafe.com/";
 // The lightning bolt's tip is the pointer's hot spot.
 constexpr int BoltHotSpotX = 7;
 constexpr int BoltHotSpotY = 30;
@@ -31,85 +34,91 @@ FrmAbout::FrmAbout(QWidget *parent)
     forms::setWindowBackColor(this, forms::colors::Black);
     setMouseTracking(true);
     createControls();
+    createConnections();
+    setUpLinks();
 }
 
 void FrmAbout::createControls()
 {
-    Picture2 = new forms::PictureBox(this);
-    Picture2->setPicture(QImage(QStringLiteral(":/pictures/starfield.png")));
-    forms::placeControl(Picture2, {0, 0, 1500, 1500});
-
-    Picture1 = new forms::PictureBox(this);
-    Picture1->setBackColor(Qt::black);
-    Picture1->setAutoSize(true);
-    Picture1->setPicture(QImage(QStringLiteral(":/pictures/logo.png")));
-    Picture1->move(forms::pixelRect({1845, 135, 0, 0}).topLeft());
-    forms::nameAccessibly(Picture1, tr("Vantrel logo"));
-
+    using Kind = forms::ControlKind;
+    using Setting = forms::ControlSetting;
     const QString home = QString::fromLatin1(programinfo::MakerAddress);
     const QString mail = QString::fromLatin1(programinfo::FeedbackAddress);
+    // Every label sizes itself to its text, white on black; the links are
+    // underlined and show the lightning bolt under the pointer.
+    const auto label = [](QLabel **slot, const char *name, int left, int top, const QString &text) {
+        return forms::ControlSpec{.slot = slot, .name = name, .kind = forms::ControlKind::Label,
+                                  .place = {left, top, 0, 0}, .caption = text, .foreColor = forms::colors::White,
+                                  .backColor = forms::colors::Black, .settings = forms::ControlSetting::AutoSize};
+    };
+    const QCursor bolt(QPixmap(QStringLiteral(":/pictures/bolt.png")), BoltHotSpotX, BoltHotSpotY);
+    const auto link = [&](QLabel **slot, const char *name, int left, int top, const QString &text,
+                          const QString &toolTip, forms::ControlSettings settings = {}) {
+        forms::ControlSpec row = label(slot, name, left, top, text);
+        row.font = forms::FontSpec{QStringLiteral("MS Sans Serif"), 8.25, false, false, true};
+        row.settings |= settings;
+        row.pointer = bolt;
+        row.toolTip = toolTip;
+        return row;
+    };
 
-    Label5 = createLabel(QString::fromLatin1(programinfo::Title), 1230, 645);
-    Label2 = createLabel(tr("Questions by the Vantrel team"), 1290, 1005);
-    Label3 = createLink(tr("Home Page") + QStringLiteral("    ") + home, home,
-                        tr("Click here to go to the Vantrel home page"), 1125, 1365, false);
-    Label4 = createLink(tr("Email: ") + mail, QStringLiteral("mailto:") + mail,
-                        tr("Click here to send your feedback to the author"), 1275, 1785, false);
-    Label1 = createLabel(tr("Speech by espeak-ng, characters by you"), 420, 2205);
-    Label7 = createLabel(tr("Download Charatures and Supported Files from these sites:-"), 420, 2880);
-    const QString agentDownload = QStringLiteral("http://www.microsoft.com/msagent/downloads/user.aspx");
-    Label8 = createLink(agentDownload, agentDownload,
-                        tr("Click here to Download Microsoft Charatures and support files"), 1215, 3285, false);
-    const QString firstSite = QStringLiteral("https://tmafe.com/msagent");
-    Label6 = createLink(firstSite, firstSite,
-                        tr("Click here to Download other non Microsoft Charatures and support files"),
-                        1485, 3720, true);
-    const QString secondSite = QStringLiteral("https://agentpedia.tmafe.com/");
-    Label9 = createLink(secondSite, secondSite, QString(), 1650, 4200, true);
-
-    Command1 = new QPushButton(tr("OK"), this);
-    forms::placeControl(Command1, {1815, 5040, 1200, 300});
-    connect(Command1, &QPushButton::clicked, this,
-            [this] { forms::WindowRegistry::instance().unload(this); });
+    const forms::ControlSpec controls[] = {
+        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .place = {0, 0, 1500, 1500},
+         .picture = QStringLiteral(":/pictures/starfield.png")},
+        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {1845, 135, 0, 0},
+         .backColor = forms::colors::Black, .settings = Setting::AutoSize,
+         .picture = QStringLiteral(":/pictures/logo.png"), .accessibleName = tr("Vantrel logo")},
+        label(&Label5, "Label5", 1230, 645, QString::fromLatin1(programinfo::Title)),
+        label(&Label2, "Label2", 1290, 1005, tr("Questions by the Vantrel team")),
+        link(&Label3, "Label3", 1125, 1365, tr("Home Page") + QStringLiteral("    ") + home,
+             tr("Click here to go to the Vantrel home page")),
+        link(&Label4, "Label4", 1275, 1785, tr("Email: ") + mail, tr("Click here to send your feedback to the author")),
+        label(&Label1, "Label1", 420, 2205, tr("Speech by espeak-ng, characters by you")),
+        label(&Label7, "Label7", 420, 2880, tr("Download Charatures and Supported Files from these sites:-")),
+        link(&Label8, "Label8", 1215, 3285, QString::fromLatin1(AgentDownloadAddress),
+             tr("Click here to Download Microsoft Charatures and support files")),
+        link(&Label6, "Label6", 1485, 3720, QString::fromLatin1(FirstCharacterSite),
+             tr("Click here to Download other non Microsoft Charatures and support files"), Setting::Centred),
+        link(&Label9, "Label9", 1650, 4200, QString::fromLatin1(SecondCharacterSite), QString(), Setting::Centred),
+        {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .place = {1815, 5040, 1200, 300},
+         .caption = tr("OK")},
+    };
+    forms::createControls(this, controls);
     Command1->setDefault(true);
+    keepLabelsInside();
+}
 
-    forms::nameControlsByCaption(this);
+void FrmAbout::createConnections()
+{
+    connect(Command1, &QPushButton::clicked, this, [this] { forms::WindowRegistry::instance().unload(this); });
+}
+
+void FrmAbout::setUpLinks()
+{
+    const std::pair<QLabel *, QString> addresses[] = {
+        {Label3, QString::fromLatin1(programinfo::MakerAddress)},
+        {Label4, QStringLiteral("mailto:") + QString::fromLatin1(programinfo::FeedbackAddress)},
+        {Label8, QString::fromLatin1(AgentDownloadAddress)},
+        {Label6, QString::fromLatin1(FirstCharacterSite)},
+        {Label9, QString::fromLatin1(SecondCharacterSite)},
+    };
+    for (const auto &[link, address] : addresses) {
+        link->setProperty(AddressProperty, address);
+        link->setMouseTracking(true);
+        // Reachable from the keyboard too: Tab to it, Space or Enter opens it.
+        link->setFocusPolicy(Qt::TabFocus);
+        link->installEventFilter(this);
+    }
 }
 
 // Substitute fonts can be wider than the ones the window was laid out for: a
 // label that would run past the right edge moves left so it is read whole.
-void FrmAbout::placeInside(QLabel *label, QPoint at)
+void FrmAbout::keepLabelsInside()
 {
-    const int rightmost = qMax(0, width() - label->width());
-    label->move(qMin(at.x(), rightmost), at.y());
-}
-
-QLabel *FrmAbout::createLabel(const QString &text, int left, int top)
-{
-    auto *label = new QLabel(text, this);
-    forms::setColors(label, forms::colors::White, forms::colors::Black);
-    label->adjustSize();
-    placeInside(label, forms::pixelRect({left, top, 0, 0}).topLeft());
-    return label;
-}
-
-QLabel *FrmAbout::createLink(const QString &text, const QString &address, const QString &toolTip,
-                             int left, int top, bool centred)
-{
-    QLabel *link = createLabel(text, left, top);
-    link->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25, false, false, true}));
-    link->adjustSize();
-    placeInside(link, forms::pixelRect({left, top, 0, 0}).topLeft());
-    if (centred)
-        link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    link->setToolTip(toolTip);
-    link->setProperty(AddressProperty, address);
-    link->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/bolt.png")), BoltHotSpotX, BoltHotSpotY));
-    link->setMouseTracking(true);
-    // Reachable from the keyboard too: Tab to it, Space or Enter opens it.
-    link->setFocusPolicy(Qt::TabFocus);
-    link->installEventFilter(this);
-    return link;
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const int rightmost = qMax(0, width() - label->width());
+        label->move(qMin(label->x(), rightmost), label->y());
+    }
 }
 
 QString FrmAbout::addressOf(const QLabel *link)

@@ -46,9 +46,8 @@ protected:
 
 private:
     void createControls();
-    QLabel *createLabel(const QString &text, int left, int top);
-    QLabel *createLink(const QString &text, const QString &address, const QString &toolTip,
-                       int left, int top, bool centred);
+    void createConnections();
+    void setUpLinks();
+    void keepLabelsInside();
     void setLinkColor(QLabel *link, quint32 color);
-    void placeInside(QLabel *label, QPoint at);
 };

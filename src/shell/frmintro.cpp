@@ -25,52 +25,45 @@ frmIntro::frmIntro(QWidget *parent)
     forms::setClientSize(this, 5730, 6180, true);
     createControls();
     createConnections();
+    setUpKeyboard();
 }
 
 void frmIntro::createControls()
 {
-    using forms::placeControl;
+    using Kind = forms::ControlKind;
+    using Setting = forms::ControlSetting;
+    const QString title = QString::fromLatin1(programinfo::Title);
+    const QString question = tr("Do you agree to the above terms?");
 
-    // The tile box lies beneath everything else.
-    Picture2 = new forms::PictureBox(this);
-    Picture2->setPicture(QImage(QStringLiteral(":/pictures/starfield.png")));
-    placeControl(Picture2, {-45, 4605, 1500, 1500});
+    // The tile box comes first: it lies beneath everything else.
+    const forms::ControlSpec controls[] = {
+        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .place = {-45, 4605, 1500, 1500},
+         .picture = QStringLiteral(":/pictures/starfield.png")},
+        {.slot = &Text6, .name = "Text6", .kind = Kind::TextBox, .place = {255, 60, 5160, 570}, .caption = title,
+         .foreColor = forms::colors::White, .backColor = forms::colors::Black,
+         .font = forms::FontSpec{QStringLiteral("MS Sans Serif"), 13.5, true},
+         .settings = Setting::NoBorder | Setting::Centred, .accessibleName = title},
+        {.slot = &Text1, .name = "Text1", .kind = Kind::MultiLineTextBox, .place = {465, 630, 4665, 4110},
+         .caption = termsOfUse(), .accessibleName = tr("Terms of use")},
+        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {2280, 4935, 1110, 285},
+         .settings = Setting::AutoSize, .picture = QStringLiteral(":/pictures/logo.png"),
+         .accessibleName = tr("Vantrel logo")},
+        {.slot = &Text2, .name = "Text2", .kind = Kind::TextBox, .place = {945, 5310, 3705, 375}, .caption = question,
+         .foreColor = forms::colors::Green, .backColor = MenuTextColor,
+         .font = forms::FontSpec{QStringLiteral("MS Sans Serif"), 9.75, true}, .settings = Setting::Centred,
+         .accessibleName = question},
+        {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .place = {930, 5775, 1200, 300},
+         .caption = tr("&Yes")},
+        {.slot = &Command2, .name = "Command2", .kind = Kind::Button, .place = {2175, 5775, 1200, 300},
+         .caption = tr("&No")},
+        {.slot = &Command3, .name = "Command3", .kind = Kind::Button, .place = {3405, 5775, 1200, 300},
+         .caption = tr("&About")},
+    };
+    forms::createControls(this, controls);
+}
 
-    Text6 = forms::createLineBox(this, {.border = false, .centred = true});
-    Text6->setText(QString::fromLatin1(programinfo::Title));
-    forms::setColors(Text6, forms::colors::White, forms::colors::Black);
-    Text6->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 13.5, true}));
-    placeControl(Text6, {255, 60, 5160, 570});
-
-    Text1 = forms::createMultiLineBox(this, {});
-    Text1->setPlainText(termsOfUse());
-    forms::nameAccessibly(Text1, tr("Terms of use"));
-    placeControl(Text1, {465, 630, 4665, 4110});
-
-    Picture1 = new forms::PictureBox(this);
-    Picture1->setAutoSize(true);
-    Picture1->setPicture(QImage(QStringLiteral(":/pictures/logo.png")));
-    forms::nameAccessibly(Picture1, tr("Vantrel logo"));
-    placeControl(Picture1, {2280, 4935, 1110, 285});
-    Picture1->resize(Picture1->picture().size());
-
-    Text2 = forms::createLineBox(this, {.centred = true});
-    Text2->setText(tr("Do you agree to the above terms?"));
-    forms::setColors(Text2, forms::colors::Green, MenuTextColor);
-    Text2->setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 9.75, true}));
-    placeControl(Text2, {945, 5310, 3705, 375});
-
-    Command1 = new QPushButton(tr("&Yes"), this);
-    placeControl(Command1, {930, 5775, 1200, 300});
-    Command2 = new QPushButton(tr("&No"), this);
-    placeControl(Command2, {2175, 5775, 1200, 300});
-    Command3 = new QPushButton(tr("&About"), this);
-    placeControl(Command3, {3405, 5775, 1200, 300});
-
-    forms::nameAccessibly(Text6, Text6->text());
-    forms::nameAccessibly(Text2, Text2->text());
-    forms::nameControlsByCaption(this);
-
+void frmIntro::setUpKeyboard()
+{
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Text6);
     setTabOrder(Text6, Text1);

@@ -33,6 +33,7 @@ public:
 private:
     void createControls();
     void createConnections();
+    void setUpKeyboard();
 
     void Command1_Click();
     void Command2_Click();

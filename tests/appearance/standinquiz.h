@@ -1,6 +1,8 @@
 #pragma once
 
+#include "appearance/quizlooks.h"
 #include "appearance/tiledbackground.h"
+#include "forms/controls.h"
 #include "forms/fonts.h"
 #include "forms/form.h"
 #include "forms/picturebox.h"
@@ -11,10 +13,12 @@
 
 // A quiz window reduced to what the appearance windows use: the question
 // and answer boxes, the tile box, and the tiled background set up as the
-// real window's load does. It counts its paint events.
-class frmFlash : public forms::Form
+// real window's load does, offered through QuizLooks as the real window
+// offers them. It counts its paint events.
+class frmFlash : public forms::Form, public appearance::QuizLooks
 {
     Q_OBJECT
+    Q_INTERFACES(appearance::QuizLooks)
 
 public:
     explicit frmFlash(QWidget *parent = nullptr)
@@ -37,6 +41,12 @@ public:
         return forms::Form::event(event);
     }
 
+    QFont boxFont(Box box) const override { return textBox(box)->font(); }
+    void setBoxFont(Box box, const QFont &font) override { textBox(box)->setFont(font); }
+    void setBoxForeColor(Box box, quint32 foreColor) override { forms::setForeColor(textBox(box), foreColor); }
+    void setBoxBackColor(Box box, quint32 backColor) override { forms::setBackColor(textBox(box), backColor); }
+    bool loadTile(const QString &path, QString *error) override { return Picture4->loadPicture(path, error); }
+
     forms::PictureBox *Picture4 = nullptr;
     QPlainTextEdit *Text1 = nullptr;
     QPlainTextEdit *Text2 = nullptr;
@@ -45,6 +55,8 @@ public:
     int paintCount = 0;
 
 private:
+    QPlainTextEdit *textBox(Box box) const { return box == Box::Question ? Text1 : Text2; }
+
     QPlainTextEdit *makeBox(const char *name, const forms::TwipRect &place)
     {
         auto *box = new QPlainTextEdit(this);

@@ -3,9 +3,12 @@
 #include "acstestcharacter.h"
 
 #include "acs/acswriter.h"
+#include "appearance/colortable.h"
+#include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "appearance/tiledbackground.h"
 #include "character/loadcharacter.h"
+#include "forms/colorvalue.h"
 #include "forms/messagebox.h"
 #include "forms/picturebox.h"
 #include "forms/programfolder.h"
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void selectAgentFailureLeavesNoCharacter();
     void menusOpenPagesAndWindows();
     void wallpaperRetilesTheQuiz();
+    void fontsWindowChangesTheQuestionAndAnswerBoxes();
     void exitClosesEveryWindow();
     void keyboardAndAccessibility();
 
@@ -168,6 +172,7 @@ void TestFrmFlash::initTestCase()
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
     registry.registerWindow<frmWallpaper>();
+    registry.registerWindow<frmCFonts>();
 }
 
 void TestFrmFlash::init()
@@ -657,6 +662,28 @@ void TestFrmFlash::wallpaperRetilesTheQuiz()
     QVERIFY(tileColour().red() > 200);
     // The cell stays the size the empty box had.
     QCOMPARE(appearance::tiledBackgroundOf(quiz->client)->cellSize(), QSize(100, 100));
+}
+
+void TestFrmFlash::fontsWindowChangesTheQuestionAndAnswerBoxes()
+{
+    openQuiz(std::nullopt);
+    QTest::mouseClick(quiz->Command5, Qt::LeftButton);
+    auto *fonts = forms::WindowRegistry::instance().find<frmCFonts>();
+    QVERIFY(fonts);
+    // Boxes that differ keep differing: each grows from its own size.
+    QFont answerFont = quiz->Text2->font();
+    answerFont.setPointSizeF(10);
+    quiz->Text2->setFont(answerFont);
+    QTest::mouseClick(fonts->cmdAction[1], Qt::LeftButton);
+    QCOMPARE(quiz->Text1->font().pointSizeF(), 17.25);
+    QCOMPARE(quiz->Text2->font().pointSizeF(), 13.0);
+    QCOMPARE(quiz->Text6->font().pointSizeF(), 13.5);
+
+    fonts->Option1[0]->setChecked(true);
+    fonts->Picture2_MouseUp(1, 0);
+    const QColor picked = forms::colorFromValue(CFonts::ColorTable.shownColor(0).value());
+    QCOMPARE(quiz->Text1->palette().color(QPalette::Base), picked);
+    QCOMPARE(quiz->Text2->palette().color(QPalette::Base), picked);
 }
 
 void TestFrmFlash::exitClosesEveryWindow()
