@@ -34,6 +34,7 @@ private Q_SLOTS:
     void controlsLieInTheirFrames();
     void settingsReachTheControls();
     void picturesAndColours();
+    void slotsRefuseControlsOfAnotherType();
 };
 
 void TestControlTable::initTestCase()
@@ -185,6 +186,21 @@ void TestControlTable::picturesAndColours()
     QCOMPARE(Picture2->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     QCOMPARE(Text1->palette().color(QPalette::Text), QColor(Qt::white));
     QCOMPARE(Text1->palette().color(QPalette::Base), QColor(Qt::black));
+}
+
+void TestControlTable::slotsRefuseControlsOfAnotherType()
+{
+    QLineEdit box;
+    QLabel label;
+    QLineEdit *Text1 = &box;
+    const forms::ControlSlot textBoxSlot(&Text1);
+    QVERIFY(!textBoxSlot.store(&label));
+    QCOMPARE(Text1, nullptr);
+
+    QVERIFY(textBoxSlot.store(&box));
+    QCOMPARE(Text1, &box);
+    // A row without a member keeps whatever it creates to its parent.
+    QVERIFY(forms::ControlSlot().store(&box));
 }
 
 QTEST_MAIN(TestControlTable)
