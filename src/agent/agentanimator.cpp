@@ -215,7 +215,13 @@ void AgentAnimator::render()
     } else {
         acs::ErrorOr<QImage> rendered = m_file.renderFrame(*animation, m_frame, mouth);
         if (rendered.isError()) {
-            qWarning("%s", qPrintable(rendered.errorMessage()));
+            // A broken frame comes up again every time its animation plays:
+            // one line about it is enough.
+            const quint64 frameKey = (quint64(m_animation) << 32) | quint64(m_frame);
+            if (!m_reportedFrames.contains(frameKey)) {
+                m_reportedFrames.insert(frameKey);
+                qWarning("%s", qPrintable(rendered.errorMessage()));
+            }
             return; // a broken frame leaves the one before on screen
         }
         m_image = rendered.value();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <optional>
 
@@ -69,6 +70,7 @@ private:
     QBasicTimer m_timer;
     QRandomGenerator m_random;
     QCache<quint64, QImage> m_frames; // rendered frames, by animation/frame/mouth
+    QSet<quint64> m_reportedFrames;   // broken frames already warned about
     QImage m_image;
     int m_animation = -1;
     int m_frame = -1;

@@ -102,7 +102,11 @@ LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder)
 
     const agent::AgentLoadResult loaded = characters.Load(id, path);
     if (!loaded.ok()) {
-        forms::MsgBox(quizWindow, QStringLiteral("There was an error opening the file ") + path);
+        // The reason goes on a line of its own below the usual sentence.
+        QString message = QStringLiteral("There was an error opening the file ") + path;
+        if (!loaded.error.isEmpty())
+            message += QLatin1Char('\n') + loaded.error;
+        forms::MsgBox(quizWindow, message);
         // Nothing half-loaded stays on screen without a window to drive it.
         characters.Unload(id);
         holder.Character = nullptr;

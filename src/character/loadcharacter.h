@@ -53,8 +53,8 @@ struct CharacterHolder
 // Asks for a character file, loads it in place of the current character,
 // names it in the window's caption, places it beside the window and shows it.
 // A cancelled dialog leaves everything as it was. A failed load reports
-// "There was an error opening the file " and the path, and leaves no
-// character behind.
+// "There was an error opening the file " and the path, with the reason on a
+// second line, and leaves no character behind.
 LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder);
 
 // Tests watch the requests the quiz makes of its character, in order:

@@ -5,8 +5,10 @@
 #include "speech/speechoutput.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +157,7 @@ private Q_SLOTS:
     void mouthFollowsSpeech();
     void brokenAnimationsStillEnd_data();
     void brokenAnimationsStillEnd();
+    void damagedFrameIsReportedOnce();
 
 private:
     AgentCharacter *load(bool capture = true, bool runFreely = true, const QString &path = QString());
@@ -593,6 +596,56 @@ void tst_AgentControl::brokenAnimationsStillEnd()
     character->Show();
     const int speak = character->Speak(QStringLiteral("Still here."));
     QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(speak), 30000);
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+}
+} // namespace
+
+// A frame whose picture cannot be decoded comes up each time its animation
+// plays; it is reported the first time only.
+void tst_AgentControl::damagedFrameIsReportedOnce()
+{
+    acs::CharacterData data = smallCharacter();
+    // Image 2 opens the "Wave" animation; its odd size makes its header easy
+    // to find in the written file.
+    data.images[2].image = square(27, 90);
+    const acs::ErrorOr<QByteArray> written = acs::writeCharacter(data);
+    QVERIFY(written.hasValue());
+    QByteArray bytes = written.value();
+    const QByteArray header("\x01\x1B\x00\x1B\x00\x01", 6); // present, 27 x 27, compressed
+    const qsizetype at = bytes.indexOf(header);
+    QVERIFY(at >= 0);
+    QCOMPARE(bytes.indexOf(header, at + 1), -1);
+    bytes.replace(at + 1, 4, QByteArray(4, char(0xFF))); // now 65535 x 65535 pixels
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.acs"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    AgentCharacter *character = load(true, true, path);
+    QVERIFY(character);
+    Log log(character);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    int last = character->Show();
+    for (int i = 0; i < 4; ++i)
+        last = character->Play(QStringLiteral("Wave"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(last), 20000);
+    QCOMPARE(log.only(QStringLiteral("completed")).count(QStringLiteral("Play Wave")), 4);
+    QStringList aboutPictures;
+    for (const QString &warning : std::as_const(g_warnings))
+        if (warning.contains(QLatin1String("image")))
+            aboutPictures << warning;
+    QCOMPARE(aboutPictures.size(), 1);
 }
 
 QTEST_MAIN(tst_AgentControl)

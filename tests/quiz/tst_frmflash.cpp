@@ -2,6 +2,7 @@
 // real character written by our own character writer.
 #include "acstestcharacter.h"
 
+#include "acs/acsfile.h"
 #include "acs/acswriter.h"
 #include "appearance/colortable.h"
 #include "appearance/frmcfonts.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void missingSectionIsReported();
     void navigation_data();
     void navigation();
+    void automaticAdvanceWrapsAndReadsQuestionOne_data();
     void automaticAdvanceWrapsAndReadsQuestionOne();
     void navigationFailurePath();
     void answerAndShowAnswers();
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void balloonBoxDoesWhatItSays();
     void showAndHideCharacter();
     void selectAgentCancelKeepsTheCharacter();
+    void selectAgentFailureLeavesNoCharacter_data();
     void selectAgentFailureLeavesNoCharacter();
     void menusOpenPagesAndWindows();
     void wallpaperRetilesTheQuiz();
@@ -106,6 +109,7 @@ private Q_SLOTS:
     void keyboardAndAccessibility();
 
 private:
+    bool writeBank(int sectionBSize);
     frmFlash *openQuiz(const std::optional<QString> &characterFile);
     void chooseSection(QPushButton *button);
     int shownId() const { return quiz->Text3->text().toInt(); }
@@ -125,12 +129,7 @@ void TestFrmFlash::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     const QDir folder(m_folder.path());
-    const jet::Status written = jet::writeJet4Database(
-        folder.filePath(QStringLiteral("Vantreldemo.mdb")),
-        {section(QStringLiteral("FlashA"), 40), section(QStringLiteral("FlashB"), 3),
-         section(QStringLiteral("FlashC"), 0)},
-        QString::fromLatin1(Password));
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY(writeBank(3));
 
     QFile settings(folder.filePath(QStringLiteral("parlenta.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -150,6 +149,18 @@ void TestFrmFlash::initTestCase()
     QFile broken(folder.filePath(QStringLiteral("broken.acs")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("this is not a character file");
+    broken.close();
+    const acs::ErrorOr<QByteArray> whole = acs::writeCharacter(acstest::makeCharacter());
+    QVERIFY(whole.hasValue());
+    QFile truncated(folder.filePath(QStringLiteral("truncated.acs")));
+    QVERIFY(truncated.open(QIODevice::WriteOnly));
+    truncated.write(whole.value().left(whole.value().size() / 2));
+    truncated.close();
+    // The start of a compound document, as Agent 1.5 character files begin.
+    QFile older(folder.filePath(QStringLiteral("agent15.acs")));
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    older.close();
 
     forms::setProgramFolderOverride(m_folder.path());
     forms::setMessageBoxHandler([this](const QString &text) { m_messages << text; });
@@ -189,6 +200,18 @@ void TestFrmFlash::cleanup()
     forms::WindowRegistry::instance().unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     quiz = nullptr;
+}
+
+bool TestFrmFlash::writeBank(int sectionBSize)
+{
+    const jet::Status written = jet::writeJet4Database(
+        QDir(m_folder.path()).filePath(QStringLiteral("Vantreldemo.mdb")),
+        {section(QStringLiteral("FlashA"), 40), section(QStringLiteral("FlashB"), sectionBSize),
+         section(QStringLiteral("FlashC"), 0)},
+        QString::fromLatin1(Password));
+    if (!written)
+        qWarning("%s", qPrintable(written.description()));
+    return bool(written);
 }
 
 frmFlash *TestFrmFlash::openQuiz(const std::optional<QString> &characterFile)
@@ -238,8 +261,9 @@ void TestFrmFlash::creation()
     QCOMPARE(int(quiz->startupOutcome()), outcome);
     QCOMPARE(m_dialogFolders, QStringList{QDir(m_folder.path()).filePath(QStringLiteral("msagent/chars"))});
     QCOMPARE(m_messages.size(), messages);
-    if (messages)
-        QCOMPARE(m_messages.first(), QStringLiteral("There was an error opening the file ") + path);
+    if (messages) // the sentence, then the reason on a line of its own
+        QCOMPARE(m_messages.first().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("There was an error opening the file ") + path);
 
     const bool loaded = outcome == int(character::LoadOutcome::Loaded);
     QCOMPARE(bool(quiz->characterHolder.Character), loaded);
@@ -480,21 +504,48 @@ void TestFrmFlash::navigation()
     }
 }
 
+void TestFrmFlash::automaticAdvanceWrapsAndReadsQuestionOne_data()
+{
+    QTest::addColumn<int>("sectionSize");
+    QTest::newRow("one question") << 1;
+    QTest::newRow("short section") << 3;
+    QTest::newRow("the demo bank's 40") << 40;
+    QTest::newRow("long section") << 57;
+}
+
 void TestFrmFlash::automaticAdvanceWrapsAndReadsQuestionOne()
 {
+    QFETCH(int, sectionSize);
+    // Section B gets the row's size for this test and its usual 3 after it.
+    QVERIFY(writeBank(sectionSize));
+    const auto restore = qScopeGuard([this] { QVERIFY(writeBank(3)); });
+    const QString b = QStringLiteral("FlashB");
+
     openQuiz(m_characterPath);
-    chooseSection(quiz->Command1);
-    quiz->Combo1->setCurrentIndex(39);
-    quiz->Combo1_Click();
+    chooseSection(quiz->Command6);
     quiz->Check2->setChecked(true);
+    if (sectionSize > 40) {
+        // Question 40 is not the end of a longer section.
+        quiz->Combo1->setCurrentIndex(39);
+        quiz->Combo1_Click();
+        m_requests.clear();
+        quiz->Timer1_Timer();
+        QCOMPARE(shownId(), 41);
+        QCOMPARE(spoken(), (QStringList{question(41, b), answer(41, b)}));
+    }
+    QVERIFY(quiz->datPrimaryRS->Recordset().MoveLast());
+    QCOMPARE(shownId(), sectionSize);
     m_requests.clear();
     quiz->Timer1_Timer();
+    QCOMPARE(m_messages, QStringList());
     QCOMPARE(shownId(), 1);
-    QCOMPARE(spoken(), (QStringList{Completion, question(1), answer(1)}));
-    m_requests.clear();
-    quiz->Timer1_Timer();
-    QCOMPARE(shownId(), 2);
-    QCOMPARE(spoken(), (QStringList{question(2), answer(2)}));
+    QCOMPARE(spoken(), (QStringList{Completion, question(1, b), answer(1, b)}));
+    if (sectionSize > 1) {
+        m_requests.clear();
+        quiz->Timer1_Timer();
+        QCOMPARE(shownId(), 2);
+        QCOMPARE(spoken(), (QStringList{question(2, b), answer(2, b)}));
+    }
 }
 
 void TestFrmFlash::navigationFailurePath()
@@ -618,13 +669,29 @@ void TestFrmFlash::selectAgentCancelKeepsTheCharacter()
              quiz->characterHolder.Character.data());
 }
 
+void TestFrmFlash::selectAgentFailureLeavesNoCharacter_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("not a character file") << "broken.acs";
+    QTest::newRow("cut short") << "truncated.acs";
+    QTest::newRow("Agent 1.5 compound document") << "agent15.acs";
+    QTest::newRow("no such file") << "missing.acs";
+}
+
 void TestFrmFlash::selectAgentFailureLeavesNoCharacter()
 {
+    QFETCH(QString, fileName);
     openQuiz(m_characterPath);
-    const QString broken = QDir(m_folder.path()).filePath(QStringLiteral("broken.acs"));
-    m_dialogAnswers.push_back(broken);
+    const QString path = QDir(m_folder.path()).filePath(fileName);
+    m_dialogAnswers.push_back(path);
     QTest::mouseClick(quiz->Command3, Qt::LeftButton);
-    QCOMPARE(m_messages, QStringList{QStringLiteral("There was an error opening the file ") + broken});
+
+    // The usual sentence, then the reason the character tool gives.
+    const acs::ErrorOr<acs::CharacterFile> reason = acs::CharacterFile::open(path);
+    QVERIFY(reason.isError());
+    QVERIFY(!reason.errorMessage().isEmpty());
+    QCOMPARE(m_messages, QStringList{QStringLiteral("There was an error opening the file ") + path
+                                     + QLatin1Char('\n') + reason.errorMessage()});
     QVERIFY(!quiz->characterHolder.Character);
     QCOMPARE(quiz->MyAgent->Characters().Character(QStringLiteral("CharacterID")), nullptr);
     // The quiz goes on without speech.
