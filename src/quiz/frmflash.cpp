@@ -472,7 +472,12 @@ bool frmFlash::advance(bool wrap)
                                     .arg(Text3->text()));
         return false;
     }
-    if (*number != LastQuestion) {
+    // Next stops at question 40; the automatic advance starts again after
+    // the section's last record, so a bank of any size keeps cycling.
+    const int position = recordset.AbsolutePosition();
+    const bool atEnd = wrap ? position >= 0 && position == recordset.RecordCount() - 1
+                            : *number == LastQuestion;
+    if (!atEnd) {
         jet::Status moved = recordset.MoveNext();
         if (moved && recordset.isEOF())
             moved = recordset.MoveLast();

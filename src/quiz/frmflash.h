@@ -131,8 +131,9 @@ private:
     // section: 0 to 3, Section A to Section D.
     void chooseSection(int section);
     void answerStep();
-    // Moves on as the Next picture does; at the last question wraps to the
-    // first when wrap is true. False when a failure was reported.
+    // Moves on as the Next picture does (which stops at question 40); with
+    // wrap, the automatic advance goes from the section's last record back to
+    // the first. False when a failure was reported.
     bool advance(bool wrap);
     void reportNavigationFailure(const QString &description);
     void speak(const QString &text);
