@@ -1,13 +1,14 @@
 // Parlenta: a flash-card quiz whose questions an animated character reads aloud.
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
+#include "forms/firstpaint.h"
 #include "forms/fonts.h"
-#include "forms/programfolder.h"
 #include "forms/windowregistry.h"
-#include "quiz/frmflash.h"
 #include "shell/frmabout.h"
 #include "shell/frmintro.h"
-#include "speech/speechsynthesizer.h"
+
+#include "benchmarkdriver.h"
+#include "quizloader.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,22 +20,24 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
     // The windows were laid out for an 8.25-point sans-serif default font.
     QApplication::setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25}));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-256.png")));
+    // Window decorations and task bars show at most 64 pixels; the 256-pixel
+    // icon is for desktop menus, which take it from the installed file, and
+    // decoding it would only slow the start.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-64.png")));
     // The program ends when its last window closes; the character's own
     // windows do not count, so the window registry decides.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    speech::SpeechSynthesizer::setEngineChoiceFromSettings(forms::programPath(QStringLiteral("\\parlenta.ini")));
-
     auto &registry = forms::WindowRegistry::instance();
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
-    registry.registerWindow<frmFlash>();
+    registry.registerWindow(QStringLiteral("frmFlash"), loadQuizWindow);
     registry.registerWindow<frmCFonts>();
     registry.registerWindow<frmWallpaper>();
     QObject::connect(&registry, &forms::WindowRegistry::lastWindowClosed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 
-    registry.show(QStringLiteral("frmIntro"));
+    forms::exitAtFirstPaintIfAsked(registry.show(QStringLiteral("frmIntro")));
+    driveForBenchmarkIfAsked();
     return app.exec();
 }

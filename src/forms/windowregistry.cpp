@@ -50,6 +50,8 @@ Form *WindowRegistry::load(const QString &name)
     if (factory == m_factories.constEnd())
         return nullptr;
     Form *window = (*factory)();
+    if (!window)
+        return nullptr; // the factory has said why
     window->setObjectName(name);
     m_windows.append(window);
     window->load();

@@ -1,0 +1,79 @@
+// Start-up to the terms window painted, against a bare Qt window with one
+// label, both started in the same run and taking turns so that the machine's
+// load falls on both alike. Each program is started with
+// PARLENTA_EXIT_AT_FIRST_PAINT and reports the monotonic clock at its first
+// paint; the time counts from just before the start. Target: the program at
+// most 1.3 times the bare window (medians).
+//
+// Runs on the display in DISPLAY (for instance under xvfb-run), else offscreen.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Seconds from the start to the first paint, or a negative number when the
+// program did not report one.
+double startToFirstPaint(const QString &program)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PARLENTA_EXIT_AT_FIRST_PAINT"), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const double started = monotonicSeconds();
+    process.start(program, {});
+    if (!process.waitForFinished(20000))
+        return -1;
+    const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2 || words[0] != "first-paint")
+        return -1;
+    return words[1].toDouble() - started;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_StartToFirstPaint(benchmark::State &state)
+{
+    std::vector<double> bare;
+    std::vector<double> program;
+    // One start of each first, so both find their libraries in the page cache.
+    startToFirstPaint(QStringLiteral(BARE_LABEL_PROGRAM));
+    startToFirstPaint(QStringLiteral(PARLENTA_PROGRAM));
+    for (auto _ : state) {
+        const double b = startToFirstPaint(QStringLiteral(BARE_LABEL_PROGRAM));
+        const double p = startToFirstPaint(QStringLiteral(PARLENTA_PROGRAM));
+        if (b < 0 || p < 0)
+            return state.SkipWithError("a program did not report its first paint");
+        bare.push_back(b);
+        program.push_back(p);
+        state.SetIterationTime(p);
+    }
+    state.counters["bare_ms"] = median(bare) * 1000;
+    state.counters["parlenta_ms"] = median(program) * 1000;
+    state.counters["ratio"] = median(program) / median(bare);
+}
+BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

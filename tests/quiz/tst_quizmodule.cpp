@@ -1,0 +1,33 @@
+// The quiz module as the program loads it: it opens with every symbol it
+// needs found, and its entry point makes a quiz window.
+#include "forms/form.h"
+#include "quiz/quizmodule.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QTest>
+
+class TestQuizModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void moduleMakesTheQuizWindow();
+};
+
+void TestQuizModule::moduleMakesTheQuizWindow()
+{
+    QLibrary module(QDir(QStringLiteral(PARLENTA_APP_DIR)).filePath(QString::fromLatin1(QuizModuleName)));
+    // Every symbol now, so a missing one fails here rather than in use.
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    QVERIFY2(module.load(), qPrintable(module.errorString()));
+    const auto create = reinterpret_cast<CreateQuizWindow>(module.resolve(QuizModuleEntry));
+    QVERIFY2(create, qPrintable(module.errorString()));
+    std::unique_ptr<forms::Form> window(create());
+    QVERIFY(window);
+    QCOMPARE(window->metaObject()->className(), "frmFlash");
+    QVERIFY(window->inherits("forms::Form"));
+}
+
+QTEST_MAIN(TestQuizModule)
+#include "tst_quizmodule.moc"
