@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,20 +60,54 @@ double peakRssMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
-void BM_OpenLargestFile(benchmark::State &state)
+// Reading the largest file's bytes and nothing else: the floor under opening.
+void BM_ReadLargestFileBytes(benchmark::State &state)
 {
     const QFileInfoList files = characterFiles();
     if (files.isEmpty())
         return state.SkipWithError("no character files in the shared folder");
     const QString path = files.first().filePath();
     for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return state.SkipWithError("cannot read the file");
+        benchmark::DoNotOptimize(file.readAll().size());
+    }
+    state.SetLabel(QFileInfo(path).fileName().toStdString());
+}
+
+// Opening the largest file: reading it and checking every structure and
+// reference in it, without decoding pictures. "times_reading" is the time
+// against reading the bytes alone, measured in the same run.
+void BM_OpenLargestFile(benchmark::State &state)
+{
+    const QFileInfoList files = characterFiles();
+    if (files.isEmpty())
+        return state.SkipWithError("no character files in the shared folder");
+    const QString path = files.first().filePath();
+    QElapsedTimer clock;
+    qint64 openNanoseconds = 0;
+    qint64 opens = 0;
+    for (auto _ : state) {
+        clock.start();
         auto file = acs::CharacterFile::open(path);
+        openNanoseconds += clock.nsecsElapsed();
+        ++opens;
         if (!file)
             return state.SkipWithError(qPrintable(file.errorMessage()));
         benchmark::DoNotOptimize(file->animations().size());
     }
+    qint64 readNanoseconds = 0;
+    for (qint64 i = 0; i < opens; ++i) {
+        clock.start();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            benchmark::DoNotOptimize(file.readAll().size());
+        readNanoseconds += clock.nsecsElapsed();
+    }
     state.SetLabel(QFileInfo(path).fileName().toStdString());
     state.counters["file_MB"] = files.first().size() / 1e6;
+    state.counters["times_reading"] = readNanoseconds > 0 ? double(openNanoseconds) / double(readNanoseconds) : 0;
 }
 
 void BM_DecodeAllImagesTo32Bit(benchmark::State &state)
@@ -105,6 +140,10 @@ void BM_DecodeAllImagesTo32Bit(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMegabytes();
 }
 
+// Every frame of every animation, with the decoded images thrown away before
+// each pass (argument 1: what a character costs the first time it plays) or
+// kept (argument 0: frames whose images are cached already). A frame that
+// fails to render is a fault, not a fast frame.
 void BM_RenderEveryFrame(benchmark::State &state)
 {
     const QString path = fileNear(2'000'000);
@@ -113,15 +152,24 @@ void BM_RenderEveryFrame(benchmark::State &state)
     auto file = acs::CharacterFile::open(path);
     if (!file)
         return state.SkipWithError(qPrintable(file.errorMessage()));
+    const bool cold = state.range(0) != 0;
     int frames = 0;
     for (auto _ : state) {
+        if (cold)
+            file->clearImageCache();
         frames = 0;
-        for (const acs::Animation &animation : file->animations())
-            for (int f = 0; f < animation.frames.size(); ++f, ++frames)
-                benchmark::DoNotOptimize(file->renderFrame(animation, f).hasValue());
+        for (const acs::Animation &animation : file->animations()) {
+            for (int f = 0; f < animation.frames.size(); ++f, ++frames) {
+                const acs::ErrorOr<QImage> frame = file->renderFrame(animation, f);
+                if (frame.isError())
+                    return state.SkipWithError(qPrintable(frame.errorMessage()));
+                benchmark::DoNotOptimize(frame.value().constBits());
+            }
+        }
     }
-    state.SetLabel(QFileInfo(path).fileName().toStdString());
+    state.SetLabel(QFileInfo(path).fileName().toStdString() + (cold ? " cold" : " cached"));
     state.counters["frames"] = frames;
+    state.counters["cached_index_MB"] = file->imageCacheBytes() / 1e6;
 }
 
 void BM_WriteCharacter(benchmark::State &state)
@@ -145,9 +193,10 @@ void BM_WriteCharacter(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_ReadLargestFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLargestFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAllImagesTo32Bit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderEveryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEveryFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCharacter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

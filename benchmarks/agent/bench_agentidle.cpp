@@ -1,33 +1,50 @@
-// The character at rest: the processor time its idle animations take, and the
-// program's resident memory with a large character loaded and on screen.
+// The running program at rest: resident memory and processor time of the real
+// program (its own start-up, the quiz window, a character on screen, speech
+// through the sound device when there is one) after it has idled, against a
+// bare Qt window with one label started in the same run. The program is
+// driven by PARLENTA_BENCH_CHARACTER: it accepts the terms, loads the
+// character and picks Section A, whose first question the character reads.
+// Target: at most 45 MB resident with a 2 MB character after minutes of
+// idling.
+//
+// Runs on the display in DISPLAY (for instance under xvfb-run), else
+// offscreen. PARLENTA_BENCH_IDLE_SECONDS sets the idle time (default 120).
 
-#include "agent/agentcontrol.h"
-
-#include <QApplication>
-#include <QEventLoop>
+#include <QDir>
 #include <QFile>
-#include <QTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <unistd.h>
 
 namespace {
 
-const QString Id = QStringLiteral("CharacterID");
-// Long enough for several idle animations (one starts every 4 to 9 seconds).
-constexpr int IdleSeconds = 30;
-
-double processCpuSeconds()
+int idleSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    const int fromEnvironment = qEnvironmentVariableIntValue("PARLENTA_BENCH_IDLE_SECONDS");
+    return fromEnvironment > 0 ? fromEnvironment : 120;
 }
 
-double residentMegabytes()
+// The largest Agent 2.0 character of the shared folder.
+QString largestCharacter()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    const QFileInfoList all = QDir(QStringLiteral(PARLENTA_SHARED_DIR "/agent-characters"))
+                                  .entryInfoList({QStringLiteral("*.acs")}, QDir::Files, QDir::Size);
+    for (const QFileInfo &info : all) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray::fromHex("C3ABCDAB"))
+            return info.filePath();
+    }
+    return QString();
+}
+
+double residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -37,58 +54,65 @@ double residentMegabytes()
     return 0;
 }
 
-void runEvents(int msecs)
+// User and system processor time of the process so far, in seconds.
+double cpuSeconds(qint64 pid)
 {
-    QEventLoop loop;
-    QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
-    loop.exec();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-agent::AgentCharacter *showCharacter(agent::AgentControl &control, const QString &path,
-                                     benchmark::State &state)
+QProcessEnvironment environmentFor(const QString &character)
 {
-    const agent::AgentLoadResult loaded = control.Characters().Load(Id, path);
-    if (!loaded.ok()) {
-        state.SkipWithError(qPrintable(loaded.error));
-        return nullptr;
-    }
-    bool shown = false;
-    const int show = loaded.character->Show();
-    QObject::connect(loaded.character, &agent::AgentCharacter::requestCompleted, &control,
-                     [&shown, show](const agent::AgentRequest &r) { shown = shown || r.id == show; });
-    while (!shown)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return loaded.character;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Qt's own file dialog, which the driver answers.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
+    environment.remove(QStringLiteral("PARLENTA_SPEECH_SILENT"));
+    environment.remove(QStringLiteral("PARLENTA_EXIT_AT_FIRST_PAINT"));
+    if (!character.isEmpty())
+        environment.insert(QStringLiteral("PARLENTA_BENCH_CHARACTER"), character);
+    return environment;
 }
 
-// Processor time while the character stands idle, in percent of one core.
-void BM_IdleCpu(benchmark::State &state, const QString &path)
+void BM_RunningQuizAtRest(benchmark::State &state, const QString &character)
 {
-    agent::AgentControl control;
-    if (!showCharacter(control, path, state))
-        return;
-    runEvents(500); // the rest pose settles
+    if (!QFileInfo::exists(character))
+        return state.SkipWithError("the character file is missing");
+    const int seconds = idleSeconds();
     for (auto _ : state) {
-        const double before = processCpuSeconds();
-        runEvents(IdleSeconds * 1000);
-        const double used = processCpuSeconds() - before;
-        state.SetIterationTime(IdleSeconds);
-        state.counters["cpu_percent"] = 100.0 * used / IdleSeconds;
-    }
-}
-
-// Resident memory of the whole program with the character on screen and idling.
-void BM_ResidentWithCharacter(benchmark::State &state, const QString &path)
-{
-    agent::AgentControl control;
-    agent::AgentCharacter *character = showCharacter(control, path, state);
-    if (!character)
-        return;
-    for (auto _ : state) {
-        character->Speak(QStringLiteral("Here is the first question of the quiz."));
-        runEvents(6000);
-        state.counters["file_MB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
-        state.counters["rss_MB"] = residentMegabytes();
+        QProcess bare;
+        bare.setProcessEnvironment(environmentFor(QString()));
+        bare.start(QStringLiteral(BARE_LABEL_PROGRAM), {});
+        QProcess program;
+        program.setProcessEnvironment(environmentFor(character));
+        program.start(QStringLiteral(PARLENTA_PROGRAM), {});
+        if (!bare.waitForStarted() || !program.waitForStarted())
+            return state.SkipWithError("a program did not start");
+        // The first half lets the program load, speak and settle; the
+        // processor time counts over the second half only.
+        QThread::sleep(seconds / 2);
+        const double cpuBefore = cpuSeconds(program.processId());
+        QThread::sleep(seconds - seconds / 2);
+        const double cpuUsed = cpuSeconds(program.processId()) - cpuBefore;
+        if (program.state() != QProcess::Running)
+            return state.SkipWithError("the program ended early");
+        state.counters["rss_MB"] = residentMegabytes(program.processId());
+        state.counters["bare_rss_MB"] = residentMegabytes(bare.processId());
+        state.counters["cpu_percent"] = 100.0 * cpuUsed / (seconds - seconds / 2);
+        state.counters["file_MB"] = double(QFileInfo(character).size()) / (1024.0 * 1024.0);
+        state.SetIterationTime(seconds);
+        program.kill();
+        bare.kill();
+        program.waitForFinished();
+        bare.waitForFinished();
     }
 }
 
@@ -96,15 +120,13 @@ void BM_ResidentWithCharacter(benchmark::State &state, const QString &path)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("PARLENTA_SPEECH_SILENT", "1"); // no sound server needed; the same timeline runs
-    QApplication app(argc, argv);
-    const QString genie = QStringLiteral(PARLENTA_SHARED_DIR "/agent-characters/Genie.acs");
     const QString orla = QStringLiteral(PARLENTA_APP_DIR "/msagent/chars/Orla.acs");
-    benchmark::RegisterBenchmark("BM_IdleCpu/Orla", BM_IdleCpu, orla)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("BM_IdleCpu/Genie", BM_IdleCpu, genie)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("BM_ResidentWithCharacter/Genie", BM_ResidentWithCharacter, genie)->Iterations(1)->Unit(benchmark::kSecond);
+    const QString largest = largestCharacter();
+    benchmark::RegisterBenchmark("BM_RunningQuizAtRest/Orla", BM_RunningQuizAtRest, orla)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    const std::string largestName = ("BM_RunningQuizAtRest/" + QFileInfo(largest).baseName()).toStdString();
+    benchmark::RegisterBenchmark(largestName.c_str(), BM_RunningQuizAtRest, largest)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,22 +22,33 @@ QImage noiseTile(int side)
     return image;
 }
 
-// A quiz window of 3840 x 2160 pixels whose background has 100 x 100 cells:
-// 39 x 22 copies a paint. Each iteration repaints the whole window at once.
+// A quiz window of 3840 x 2160 pixels whose background has cells of the
+// tile's size (100 or 256 pixels): the cell is fixed when the background is
+// set up, so the picture goes into the box first. Each iteration repaints the
+// whole window at once; "copies" counts the cells a paint really draws.
 void BM_TiledRepaint4K(benchmark::State &state)
 {
     forms::setTwipsPerPixelOverride(15, 15);
     forms::Form window;
     auto *tileBox = new forms::PictureBox(&window);
     forms::placeControl(tileBox, {300, -240, 1500, 1500});
-    appearance::setUpTiledBackground(&window, tileBox);
-    tileBox->setPicture(noiseTile(int(state.range(0))));
+    const int side = int(state.range(0));
+    tileBox->setAutoSize(true);
+    tileBox->setPicture(noiseTile(side));
+    appearance::TiledBackground *background = appearance::setUpTiledBackground(&window, tileBox);
     window.resize(3840, 2160);
     window.show();
     QCoreApplication::processEvents();
+    if (background->cellSize() != QSize(side, side)) {
+        state.SkipWithError("the background does not paint cells of the tile's size");
+        return;
+    }
     for (auto _ : state)
         window.repaint();
-    state.counters["copies"] = double(appearance::tilePositions(3840, 2160, 100, 100).size());
+    const QSize measured = background->measuredSize();
+    state.counters["cell"] = double(background->cellSize().width());
+    state.counters["copies"] =
+        double(appearance::tilePositions(measured.width(), measured.height(), side, side).size());
 }
 BENCHMARK(BM_TiledRepaint4K)->Arg(100)->Arg(256)->Unit(benchmark::kMillisecond);
 

@@ -42,6 +42,48 @@ void BM_SpeakToFirstSample(benchmark::State &state)
 }
 BENCHMARK(BM_SpeakToFirstSample)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The sound device's output, watched: when an utterance begins and when the
+// device first reports some of it as played.
+class WatchedOutput final : public SpeechOutput
+{
+public:
+    explicit WatchedOutput(std::unique_ptr<SpeechOutput> device) : m_device(std::move(device)) {}
+    void begin(int sampleRate) override { ++begun; m_device->begin(sampleRate); }
+    void write(std::span<const qint16> samples) override { m_device->write(samples); }
+    qint64 elapsedUSecs() override { return m_device->elapsedUSecs(); }
+    void eventReached(const SpeechEvent &event) override { m_device->eventReached(event); }
+    void end() override { m_device->end(); }
+    bool isAudible() const override { return m_device->isAudible(); }
+    int begun = 0;
+
+private:
+    std::unique_ptr<SpeechOutput> m_device;
+};
+
+// As above, through the real sound output when the machine has one: from the
+// request until the device has played the first of the speech. Skipped
+// without a sound device.
+void BM_SpeakToFirstSampleOnDevice(benchmark::State &state)
+{
+    auto watched = std::make_unique<WatchedOutput>(SpeechOutput::create());
+    if (!watched->isAudible())
+        return state.SkipWithError("no sound device here (or PARLENTA_SPEECH_SILENT is set)");
+    WatchedOutput *output = watched.get();
+    SpeechPlayer player(std::move(watched));
+    for (auto _ : state) {
+        const int before = output->begun;
+        player.speak(Sentence);
+        while (output->begun == before || output->elapsedUSecs() <= 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        player.stop();
+        drainSynthesizer();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SpeakToFirstSampleOnDevice)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // From the request to the first piece of audio out of the synthesizer.
 void BM_SynthesizeFirstChunk(benchmark::State &state)
 {

@@ -30,6 +30,11 @@ constexpr qint64 IdleLevel3MSecs = 90'000;
 // An auto-hidden balloon stays this long after the last word, to finish reading.
 constexpr int BalloonHideMSecs = 1500;
 constexpr quint16 DefaultLanguage = 0x0409;
+// The file's decoded images, in bytes. The animator keeps the frames it has
+// composed, so these are needed only while a new frame is being composed;
+// decoding again is cheap (a whole 2 MB character takes about 26 ms), and
+// the reader's own default would let a large character hold 64 MB.
+constexpr qsizetype ImageCacheBytes = 4 * 1024 * 1024;
 
 int nextRequestId()
 {
@@ -108,6 +113,7 @@ AgentCharacter::Private::Private(const acs::CharacterFile &characterFile,
     : file(characterFile)
     , pendingOutput(std::move(output))
 {
+    file.setImageCacheLimit(ImageCacheBytes);
     const acs::CharacterInfo &info = file.info();
     if (info.voice)
         languageId = info.voice->languageId ? info.voice->languageId : DefaultLanguage;
