@@ -1,9 +1,11 @@
 // The quiz module as the program loads it: it opens with every symbol it
 // needs found, and its entry point makes a quiz window.
+#include "appearance/quizlooks.h"
 #include "forms/form.h"
 #include "quiz/quizmodule.h"
 
 #include <QDir>
+#include <QFont>
 #include <QLibrary>
 #include <QTest>
 
@@ -27,6 +29,17 @@ void TestQuizModule::moduleMakesTheQuizWindow()
     QVERIFY(window);
     QCOMPARE(window->metaObject()->className(), "frmFlash");
     QVERIFY(window->inherits("forms::Form"));
+
+    // The fonts window and the tile chooser live in the program and reach the
+    // module's window through the interface it offers.
+    using Box = appearance::QuizLooks::Box;
+    auto *looks = qobject_cast<appearance::QuizLooks *>(window.get());
+    QVERIFY(looks);
+    QFont font = looks->boxFont(Box::Answer);
+    font.setPointSizeF(20);
+    looks->setBoxFont(Box::Answer, font);
+    QCOMPARE(looks->boxFont(Box::Answer).pointSizeF(), 20.0);
+    QCOMPARE(looks->boxFont(Box::Question).pointSizeF(), 14.25);
 }
 
 QTEST_MAIN(TestQuizModule)
