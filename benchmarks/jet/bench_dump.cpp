@@ -1,9 +1,13 @@
 // "parlenta-bank dump" against mdb-export on the same tables, in one run:
 // each case starts the program as a user would, with its output going to
-// /dev/null, and waits for it to end. The tables are those of the real
+// /dev/null, and waits for it to end. The time measured is the processor
+// time the program used (user and system, from the kernel's account of the
+// child), which other work on a shared machine does not inflate the way it
+// inflates the time on the clock. The tables are those of the real
 // sample files, the demo bank and a bank of 2,000 questions written here.
 // After the runs a table gives each case's mean time and the ratio of the
-// two programs.
+// two programs. PARLENTA_BANK_TOOL in the environment names another
+// parlenta-bank to measure, such as an earlier build.
 
 #include "jet/jet4writer.h"
 
@@ -14,12 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -43,8 +47,9 @@ struct Timing
 
 std::map<std::string, Timing> timings;
 
-// Runs the program with stdout and stderr on /dev/null; returns its exit code.
-int runQuietly(const std::vector<std::string> &arguments)
+// Runs the program with stdout and stderr on /dev/null; returns its exit
+// code, and the processor time it used in cpuSeconds.
+int runQuietly(const std::vector<std::string> &arguments, double *cpuSeconds = nullptr)
 {
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -60,7 +65,12 @@ int runQuietly(const std::vector<std::string> &arguments)
     if (spawned != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    if (cpuSeconds) {
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -72,9 +82,10 @@ void runTool(benchmark::State &state, const std::string &name, const std::vector
     }
     Timing &timing = timings[name];
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int code = runQuietly(arguments);
-        timing.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds = 0;
+        const int code = runQuietly(arguments, &seconds);
+        state.SetIterationTime(seconds);
+        timing.seconds += seconds;
         ++timing.runs;
         benchmark::DoNotOptimize(code);
     }
@@ -152,8 +163,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const std::vector<Case> all = cases(dir);
+    const QByteArray otherTool = qgetenv("PARLENTA_BANK_TOOL");
+    const std::string bankTool = otherTool.isEmpty() ? std::string(PARLENTA_BANK_TOOL) : otherTool.toStdString();
     for (const Case &c : all) {
-        std::vector<std::string> bank = {PARLENTA_BANK_TOOL, "dump"};
+        std::vector<std::string> bank = {bankTool, "dump"};
         if (c.passwordFile.rfind("ini:", 0) == 0) {
             bank.insert(bank.end(), {"--settings", c.passwordFile.substr(4)});
         } else if (!c.passwordFile.empty()) {
@@ -165,15 +178,15 @@ int main(int argc, char **argv)
         const std::string referenceName = "mdb-export " + c.label;
         benchmark::RegisterBenchmark(bankName.c_str(), [bank, bankName](benchmark::State &state) {
             runTool(state, bankName, bank);
-        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
         benchmark::RegisterBenchmark(referenceName.c_str(), [reference, referenceName](benchmark::State &state) {
             runTool(state, referenceName, reference);
-        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseManualTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-40s %12s %12s %8s\n", "table", "dump ms", "mdb-export ms", "ratio");
+    std::printf("\nProcessor time per run\n%-40s %12s %14s %8s\n", "table", "dump ms", "mdb-export ms", "ratio");
     for (const Case &c : all) {
         const Timing &bank = timings["parlenta-bank dump " + c.label];
         const Timing &reference = timings["mdb-export " + c.label];
@@ -181,7 +194,7 @@ int main(int argc, char **argv)
             continue;
         const double bankMs = 1000 * bank.seconds / double(bank.runs);
         const double referenceMs = 1000 * reference.seconds / double(reference.runs);
-        std::printf("%-40s %12.2f %12.2f %8.2f\n", c.label.c_str(), bankMs, referenceMs, bankMs / referenceMs);
+        std::printf("%-40s %12.2f %14.2f %8.2f\n", c.label.c_str(), bankMs, referenceMs, bankMs / referenceMs);
     }
     return 0;
 }

@@ -75,13 +75,16 @@ struct PageStream
 
     static ssize_t read(void *cookie, char *buffer, size_t size)
     {
+        // The file is a whole number of pages and libmdb reads whole pages,
+        // so a read that starts inside the bytes is a page of the file; the
+        // stream's buffer may ask for more than is left after the last one.
         auto *stream = static_cast<PageStream *>(cookie);
-        const qint64 available = qMax<qint64>(0, stream->bytes.size() - stream->position);
-        if (qint64(size) > available)
+        if (stream->position >= stream->bytes.size()) {
             stream->readPastEnd = true;
-        const qint64 count = qMin<qint64>(qint64(size), available);
-        if (count > 0)
-            std::memcpy(buffer, stream->bytes.data() + stream->position, size_t(count));
+            return 0;
+        }
+        const qint64 count = qMin<qint64>(qint64(size), stream->bytes.size() - stream->position);
+        std::memcpy(buffer, stream->bytes.data() + stream->position, size_t(count));
         stream->position += count;
         return ssize_t(count);
     }
@@ -280,8 +283,9 @@ bool Database::Private::usePageStream()
     FILE *file = fopencookie(&stream, "r", functions);
     if (!file)
         return false;
-    // Unbuffered: every read libmdb asks for reaches the stream as it is.
-    setvbuf(file, nullptr, _IONBF, 0);
+    // A buffer of a Jet 4 page: such pages are read straight into libmdb's
+    // own buffer, without a copy.
+    setvbuf(file, nullptr, _IOFBF, 4096);
     if (mdb->f->stream)
         fclose(mdb->f->stream);
     mdb->f->stream = file;

@@ -1,21 +1,23 @@
 #include "bankcommands.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
 
+// No QCoreApplication: nothing the tool does needs one, and making it is a
+// good part of the tool's start-up, which counts when it dumps a small table.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     const int code = bank::run(arguments, out, err);
     out.close();
     err.flush();
