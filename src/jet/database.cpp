@@ -123,6 +123,7 @@ bool Column::isTextLike() const
     case ColumnKind::Ole:
     case ColumnKind::Binary:
     case ColumnKind::DateTime:
+    case ColumnKind::ReplicationId:
         return true;
     default:
         return false;
