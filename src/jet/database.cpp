@@ -1,9 +1,15 @@
 #include "jet/database.h"
 
+#include "jet/headerlayout.h"
+
+#include "binary/reader.h"
+#include "binary/writer.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <mdbtools.h>
 
@@ -27,9 +33,8 @@ constexpr size_t BindSize = size_t(1) << 20;
 // The most columns libmdb reads in a table.
 constexpr unsigned MaxColumns = MDB_MAX_COLS;
 constexpr quint8 DataPageType = 0x01;
-constexpr quint8 TableDefinitionPageType = 0x02;
-// The system catalog's table definition is always on page 2.
-constexpr unsigned long CatalogPage = 2;
+// Only seen in messages that are replaced by the caller's own.
+constexpr QLatin1StringView kFormatName("Jet");
 
 QString tr(const char *text)
 {
@@ -55,6 +60,36 @@ ColumnKind kindOf(int mdbType)
     case MDB_NUMERIC: return ColumnKind::Numeric;
     default: return ColumnKind::Other;
     }
+}
+
+// The bytes of row rowNumber on a data page. The page starts with its type,
+// and its row table lists where each row starts; a row ends where the one
+// before it starts.
+binary::ErrorOr<QByteArrayView> dataPageRow(binary::Reader page, Format format, int rowNumber)
+{
+    TRY_ASSIGN(const quint8 type, page.u8("page type"));
+    if (type != DataPageType)
+        return page.error(QStringLiteral("not a data page"));
+    RETURN_IF_ERROR(page.seek(format == Format::Jet3 ? 8 : 12, "row count"));
+    TRY_ASSIGN(const quint16 rowCount, page.u16("row count"));
+    if (rowNumber >= rowCount)
+        return page.error(QStringLiteral("no row %1").arg(rowNumber));
+    TRY_ASSIGN(binary::Reader rowTable, page.sub(2 * qint64(rowCount), "row table"));
+    const qint64 rowsStart = page.position();
+    constexpr quint16 OffsetMask = 0x1FFF;
+    qint64 end = page.size();
+    if (rowNumber > 0) {
+        RETURN_IF_ERROR(rowTable.seek(2 * (rowNumber - 1)));
+        TRY_ASSIGN(const quint16 previous, rowTable.u16("row offset"));
+        end = previous & OffsetMask;
+    }
+    RETURN_IF_ERROR(rowTable.seek(2 * rowNumber));
+    TRY_ASSIGN(const quint16 entry, rowTable.u16("row offset"));
+    const qint64 start = entry & OffsetMask;
+    if (start < rowsStart || start > end)
+        return page.error(QStringLiteral("row %1 lies outside the rows").arg(rowNumber));
+    TRY_ASSIGN(const binary::Reader row, page.subAt(start, end - start, "row"));
+    return row.peek(row.size(), "row");
 }
 
 struct TableDefDeleter
@@ -191,8 +226,14 @@ struct Database::Private
     Status checkTablePages(unsigned long definitionPage, const QString &tableName);
     bool isTableDefinition(unsigned long page) const
     {
-        return page > 0 && qint64(page) < header.pageCount
-            && quint8(contents[qsizetype(page) * header.pageSize]) == TableDefinitionPageType;
+        if (page == 0)
+            return false;
+        const binary::Reader file(contents, kFormatName);
+        auto pageReader = file.subAt(qint64(page) * header.pageSize, header.pageSize, "page");
+        if (pageReader.isError())
+            return false;
+        const auto type = pageReader->u8("page type");
+        return type.hasValue() && *type == headerlayout::kTableDefinitionPageType;
     }
     Status readCatalog();
     // Reads the rows of a table, binding the wanted columns (all when
@@ -249,12 +290,11 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
         // Decrypted here once, and the key cleared in the (masked) header,
         // so that libmdb and the checks below read plain pages.
         cryptPages(d->contents, d->header.pageSize, d->header.databaseKey);
-        constexpr qsizetype DatabaseKeyOffset = 0x3E;
-        for (int k = 0; k < 4; ++k)
-            d->contents[DatabaseKeyOffset + k] =
-                char(quint8(d->contents[DatabaseKeyOffset + k]) ^ quint8(d->header.databaseKey >> (8 * k)));
+        using headerlayout::kDatabaseKeyOffset;
+        binary::put32(d->contents, kDatabaseKeyOffset,
+                      binary::get32(d->contents, kDatabaseKeyOffset) ^ d->header.databaseKey);
     }
-    if (!d->isTableDefinition(CatalogPage)) {
+    if (!d->isTableDefinition(headerlayout::kCatalogPage)) {
         if (d->header.databaseKey != 0)
             return d->fail(tr("the database is encrypted, which this program cannot read."));
         return d->fail(tr("the file is damaged (its table catalog is missing)."));
@@ -331,7 +371,7 @@ Status Database::Private::readCatalog()
     CatalogEntryPtr system(static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry))));
     system->mdb = mdb;
     system->object_type = MDB_TABLE;
-    system->table_pg = CatalogPage;
+    system->table_pg = headerlayout::kCatalogPage;
     system->props = g_ptr_array_new();
     qstrncpy(system->object_name, "MSysObjects", sizeof system->object_name);
 
@@ -488,31 +528,21 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
 
 std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer)
 {
-    // A row pointer holds the page number above the row number's byte. The
-    // page starts with its type, and its row table lists where each row
-    // starts; a row ends where the one before it starts.
+    // A row pointer holds the page number above the row number's byte.
     const qint64 page = pointer >> 8;
     const int rowNumber = int(pointer & 0xFF);
     if (page >= header.pageCount)
         stream.readPastEnd = true;
     if (page <= 0 || page >= header.pageCount)
         return std::nullopt;
-    const qsizetype pageSize = header.pageSize;
-    const auto *bytes = reinterpret_cast<const uchar *>(contents.constData() + page * pageSize);
-    if (bytes[0] != DataPageType)
+    const binary::Reader file(contents, kFormatName);
+    auto pageReader = file.subAt(page * header.pageSize, header.pageSize, "data page");
+    if (pageReader.isError())
         return std::nullopt;
-    const int rowCountOffset = header.format == Format::Jet3 ? 8 : 12;
-    const auto u16 = [&](qsizetype at) { return int(bytes[at] | bytes[at + 1] << 8); };
-    const int rowCount = u16(rowCountOffset);
-    const qsizetype rowTable = rowCountOffset + 2;
-    if (rowNumber >= rowCount || rowTable + 2 * qsizetype(rowCount) > pageSize)
+    const auto row = dataPageRow(*pageReader, header.format, rowNumber);
+    if (row.isError())
         return std::nullopt;
-    constexpr int OffsetMask = 0x1FFF;
-    const qsizetype start = u16(rowTable + 2 * rowNumber) & OffsetMask;
-    const qsizetype end = rowNumber == 0 ? pageSize : u16(rowTable + 2 * (rowNumber - 1)) & OffsetMask;
-    if (start < rowTable + 2 * qsizetype(rowCount) || start > end || end > pageSize)
-        return std::nullopt;
-    return QByteArrayView(reinterpret_cast<const char *>(bytes) + start, end - start);
+    return *row;
 }
 
 bool Database::Private::readOleValue(MdbColumn *column, QByteArray &value)
@@ -523,10 +553,7 @@ bool Database::Private::readOleValue(MdbColumn *column, QByteArray &value)
     constexpr qsizetype HeaderSize = 12;
     constexpr quint32 InRow = 0x80000000;
     constexpr quint32 OnePiece = 0x40000000;
-    const auto u32 = [](const char *p) {
-        const auto *b = reinterpret_cast<const uchar *>(p);
-        return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-    };
+    const auto u32 = [](const char *p) { return qFromLittleEndian<quint32>(p); };
     const char *bound = static_cast<const char *>(column->bind_ptr);
     const quint32 lengthAndFlags = u32(bound);
     quint32 next = u32(bound + 4);

@@ -1,6 +1,9 @@
 #include "jet/jet4format.h"
 
+#include "jet/headerlayout.h"
+
 #include <QDateTime>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -10,12 +13,11 @@ namespace jet::jet4 {
 
 namespace {
 
-// Offsets inside the header page that the password and SID keys read.
-constexpr int kPasswordFieldOffset = 0x42;
-constexpr int kPasswordFieldSize = 40;
-constexpr int kCreationDateOffset = 0x72;
+using headerlayout::kCreationDateOffset;
+using headerlayout::kPasswordOffset;
+constexpr qsizetype kPasswordFieldSize = headerlayout::kJet4PasswordLength;
 // The SID key folds the password field and the 40 bytes after it.
-constexpr int kSidKeyRegionSize = 80;
+constexpr qsizetype kSidKeyRegionSize = 80;
 
 // General Legacy sort codes of the digits and letters (case-insensitive).
 constexpr quint8 kDigitCodes[10] = {0x36, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x42, 0x44, 0x46, 0x48};
@@ -25,55 +27,11 @@ constexpr quint8 kLetterCodes[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0
 
 } // namespace
 
-void put16(QByteArray &bytes, int offset, quint16 value)
+Rc4Key rc4Key(quint32 value)
 {
-    bytes[offset] = char(value & 0xFF);
-    bytes[offset + 1] = char(value >> 8);
-}
-
-void put32(QByteArray &bytes, int offset, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void append8(QByteArray &bytes, quint8 value)
-{
-    bytes.append(char(value));
-}
-
-void append16(QByteArray &bytes, quint16 value)
-{
-    bytes.append(char(value & 0xFF));
-    bytes.append(char(value >> 8));
-}
-
-void append32(QByteArray &bytes, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-}
-
-void appendDouble(QByteArray &bytes, double value)
-{
-    quint64 bits = 0;
-    static_assert(sizeof bits == sizeof value);
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i)
-        bytes.append(char((bits >> (8 * i)) & 0xFF));
-}
-
-quint16 get16(const QByteArray &bytes, int offset)
-{
-    return quint16(quint8(bytes[offset]) | (quint8(bytes[offset + 1]) << 8));
-}
-
-quint32 get32(const QByteArray &bytes, int offset)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(bytes[offset + i]);
-    return value;
+    Rc4Key key;
+    qToLittleEndian(value, key.data());
+    return key;
 }
 
 void rc4Xor(const Rc4Key &key, char *data, qsizetype size)
@@ -112,7 +70,7 @@ double oleDate(const QDateTime &dateTime)
 Rc4Key creationMask(double creationDate)
 {
     const auto whole = quint32(qint32(std::trunc(creationDate)));
-    return {quint8(whole), quint8(whole >> 8), quint8(whole >> 16), quint8(whole >> 24)};
+    return rc4Key(whole);
 }
 
 QByteArray maskedPasswordField(const QString &password, double creationDate)
@@ -131,17 +89,15 @@ QByteArray maskedPasswordField(const QString &password, double creationDate)
 
 Rc4Key sidKey(const QByteArray &clearHeader)
 {
-    QByteArray region = clearHeader.mid(kPasswordFieldOffset, kSidKeyRegionSize);
-    double date = 0;
-    std::memcpy(&date, clearHeader.constData() + kCreationDateOffset, sizeof date);
-    const Rc4Key mask = creationMask(date);
+    QByteArray region = clearHeader.mid(kPasswordOffset, kSidKeyRegionSize);
+    const Rc4Key mask = creationMask(binary::getDouble(clearHeader, kCreationDateOffset));
     for (int k = 0; k < kPasswordFieldSize; ++k)
         region[k] = char(quint8(region[k]) ^ mask[k % 4]);
 
     quint32 key = get32(clearHeader, kCreationDateOffset);
     for (int i = 0; i < kSidKeyRegionSize / 2; ++i)
         key ^= quint32(quint8(region[2 * i])) << (i % 24);
-    return {quint8(key), quint8(key >> 8), quint8(key >> 16), quint8(key >> 24)};
+    return rc4Key(key);
 }
 
 std::optional<QByteArray> encodeText(const QString &text, bool allowCompression)

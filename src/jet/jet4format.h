@@ -4,6 +4,8 @@
 // the RC4 masks of the header page and of the security identifiers, text
 // encodings, rows, data pages and usage maps. Internal to the jet library.
 
+#include "binary/writer.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -23,16 +25,18 @@ inline constexpr int kMaxRowsPerPage = 255;
 inline constexpr int kMaxRowSize = 4060;
 
 using Rc4Key = std::array<quint8, 4>;
+// The key made of a 32-bit value's little-endian bytes.
+Rc4Key rc4Key(quint32 value);
 
-// Little-endian stores into an existing buffer and appends to a buffer.
-void put16(QByteArray &bytes, int offset, quint16 value);
-void put32(QByteArray &bytes, int offset, quint32 value);
-void append8(QByteArray &bytes, quint8 value);
-void append16(QByteArray &bytes, quint16 value);
-void append32(QByteArray &bytes, quint32 value);
-void appendDouble(QByteArray &bytes, double value);
-quint16 get16(const QByteArray &bytes, int offset);
-quint32 get32(const QByteArray &bytes, int offset);
+// Byte order is the shared little-endian writer's.
+using binary::append16;
+using binary::append32;
+using binary::append8;
+using binary::appendDouble;
+using binary::get16;
+using binary::get32;
+using binary::put16;
+using binary::put32;
 
 // XORs data with the RC4 keystream of a 4-byte key; applying it twice
 // restores the data.

@@ -1,5 +1,7 @@
 #include "jet/jet4writer.h"
 
+#include "jet/header.h"
+#include "jet/headerlayout.h"
 #include "jet/jet4format.h"
 
 #include <QDateTime>
@@ -129,15 +131,13 @@ const QByteArray kSidAdmins = QByteArray::fromHex(
     "1A1723");
 
 // Values of the header page the engine writes and nobody has explained.
-const QByteArray kHeaderSignature("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
 const QByteArray kHeaderConstants = QByteArray::fromHex("000100000101000002000000030000000400000005000000");
 const QByteArray kHeaderTrailer = QByteArray::fromHex("5406000034" "2E3000");
 constexpr quint16 kCodePage = 1252;
 constexpr quint32 kEngineBuild = 8618;
 constexpr quint16 kSortGeneral = 1033;
-constexpr Rc4Key kHeaderKey = {0xC7, 0xDA, 0x39, 0x6B};
-constexpr int kHeaderMaskStart = 0x18;
-constexpr int kHeaderMaskEnd = 0x98;
+// The constants above start where the mask starts, the trailer where it ends.
+constexpr qsizetype kHeaderTrailerOffset = headerlayout::kMaskStart + headerlayout::kJet4MaskLength;
 
 // Internal failure carrying a description for the caller; thrown where the
 // input turns out not to fit the file (a row too long, too many pages).
@@ -612,19 +612,24 @@ void DatabaseBuilder::setPage(int number, QByteArray page)
 
 void DatabaseBuilder::buildHeader()
 {
+    using namespace headerlayout;
     QByteArray header(kPageSize, '\0');
-    std::memcpy(header.data(), kHeaderSignature.constData(), size_t(kHeaderSignature.size()));
-    std::memcpy(header.data() + 0x18, kHeaderConstants.constData(), size_t(kHeaderConstants.size()));
-    put16(header, 0x3C, kCodePage);
-    put32(header, 0x3E, 0); // database key 0: pages are not encrypted
-    const QByteArray field = maskedPasswordField(m_password, m_creationDate);
-    std::memcpy(header.data() + 0x42, field.constData(), size_t(field.size()));
-    put32(header, 0x6A, kEngineBuild);
-    put16(header, 0x6E, kSortGeneral);
+    const auto place = [&header](qsizetype offset, QByteArrayView bytes) {
+        std::memcpy(header.data() + offset, bytes.data(), size_t(bytes.size()));
+    };
+    place(0, QByteArrayView(kSignature));
+    place(kEngineNameOffset, QByteArrayView(kJetEngineName, sizeof kJetEngineName));
+    header[kVersionOffset] = char(kVersionJet4);
+    place(kMaskStart, kHeaderConstants);
+    put16(header, kCodePageOffset, kCodePage);
+    put32(header, kDatabaseKeyOffset, 0); // pages are not encrypted
+    place(kPasswordOffset, maskedPasswordField(m_password, m_creationDate));
+    put32(header, kEngineBuildOffset, kEngineBuild);
+    put16(header, kSortOrderOffset, kSortGeneral);
     QByteArray date;
     appendDouble(date, m_creationDate);
-    std::memcpy(header.data() + 0x72, date.constData(), size_t(date.size()));
-    std::memcpy(header.data() + 0x98, kHeaderTrailer.constData(), size_t(kHeaderTrailer.size()));
+    place(kCreationDateOffset, date);
+    place(kHeaderTrailerOffset, kHeaderTrailer);
     for (int offset = 0xE00; offset < 0x1000; offset += 2) {
         header[offset] = 0x00;
         header[offset + 1] = 0x01;
@@ -632,7 +637,7 @@ void DatabaseBuilder::buildHeader()
 
     // The SID key is folded out of the clear header, password included.
     m_sidKey = sidKey(header);
-    rc4Xor(kHeaderKey, header.data() + kHeaderMaskStart, kHeaderMaskEnd - kHeaderMaskStart);
+    maskHeaderRegion(header, Format::Jet4);
     setPage(0, header);
 }
 
