@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// The codec follows the public "MSAgent Character Data Specification" as checked
-// against real files: tokens are read LSB first; a back-reference has a distance
+// The codec follows the published character data format as checked against
+// real files: tokens are read LSB first; a back-reference has a distance
 // class prefix (0, 10, 110, 111), a distance field of 6, 9, 12 or 20 bits with a
 // bias, and a length with a unary exponent.
 
@@ -138,15 +138,15 @@ uint32_t maxLength(uint32_t distance)
 ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSize, qint64 fileOffset)
 {
     if (in.size() < kMinimumBlock)
-        return Error::at(QStringLiteral("compressed block of %1 bytes is too short").arg(in.size()),
+        return errorAt(QStringLiteral("compressed block of %1 bytes is too short").arg(in.size()),
                          fileOffset);
     if (in[0] != 0)
-        return Error::at(QStringLiteral("compressed block does not start with a zero byte"), fileOffset);
+        return errorAt(QStringLiteral("compressed block does not start with a zero byte"), fileOffset);
 
     const auto *begin = reinterpret_cast<const uint8_t *>(in.data()) + 1;
     BitReader bits(begin, begin + in.size() - 1);
     auto failure = [&](const QString &what) {
-        return Error::at(what, fileOffset + 1 + bits.consumedBytes(begin));
+        return errorAt(what, fileOffset + 1 + bits.consumedBytes(begin));
     };
     auto *output = reinterpret_cast<uint8_t *>(out);
     qsizetype produced = 0;
@@ -210,7 +210,7 @@ ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSiz
 ErrorOr<QByteArray> decompress(QByteArrayView in, qsizetype expectedSize, qint64 fileOffset)
 {
     QByteArray out(expectedSize, Qt::Uninitialized);
-    ACS_CHECK(decompressInto(in, out.data(), expectedSize, fileOffset));
+    RETURN_IF_ERROR(decompressInto(in, out.data(), expectedSize, fileOffset));
     return out;
 }
 

@@ -1,19 +1,20 @@
 #include "acs/acsfile.h"
 
-#include "acs/acsbytereader.h"
 #include "acs/acscompression.h"
 #include "acs/acsrender.h"
+#include "binary/reader.h"
 
 #include <QFile>
 #include <QHash>
+#include <QtEndian>
 
 #include <limits>
 #include <mutex>
 #include <vector>
 
-// The layout follows the public "MSAgent Character Data Specification" as
-// checked against real character files from many producers. Every block is
-// reached through a locator (offset, size) and parsed in a reader limited to it.
+// The layout follows the published character data format as checked against
+// real character files from many producers. Every block is reached through a
+// locator (offset, size) and parsed in a reader limited to it.
 
 namespace acs {
 
@@ -66,15 +67,15 @@ struct ImageLayout
     qint64 regionOffset = 0;
 };
 
-ErrorOr<Locator> readLocator(ByteReader &reader, qsizetype fileSize, const char *what)
+ErrorOr<Locator> readLocator(binary::Reader &reader, qsizetype fileSize, const char *what)
 {
     const qint64 at = reader.fileOffset();
     Locator locator;
-    locator.offset = ACS_TRY(reader.u32(what));
-    locator.size = ACS_TRY(reader.u32(what));
+    TRY_ASSIGN(locator.offset, reader.u32(what));
+    TRY_ASSIGN(locator.size, reader.u32(what));
     // Compared this way round so that offset + size cannot overflow.
     if (locator.offset > fileSize || locator.size > fileSize - locator.offset)
-        return Error::at(QStringLiteral("%1 lies outside the file (offset %2, size %3, file size %4)")
+        return errorAt(QStringLiteral("%1 lies outside the file (offset %2, size %3, file size %4)")
                              .arg(QLatin1String(what))
                              .arg(locator.offset)
                              .arg(locator.size)
@@ -83,30 +84,64 @@ ErrorOr<Locator> readLocator(ByteReader &reader, qsizetype fileSize, const char 
     return locator;
 }
 
-ByteReader blockReader(const QByteArray &data, Locator locator)
+binary::Reader blockReader(const QByteArray &data, Locator locator)
 {
-    return ByteReader(QByteArrayView(data).sliced(locator.offset, locator.size), locator.offset);
+    return binary::Reader(QByteArrayView(data).sliced(locator.offset, locator.size), kFormatName, locator.offset);
 }
 
-ErrorOr<QUuid> readGuid(ByteReader &reader, const char *what)
+ErrorOr<QUuid> readGuid(binary::Reader &reader, const char *what)
 {
-    const uint32_t d1 = ACS_TRY(reader.u32(what));
-    const uint16_t d2 = ACS_TRY(reader.u16(what));
-    const uint16_t d3 = ACS_TRY(reader.u16(what));
-    const QByteArrayView d4 = ACS_TRY(reader.bytes(8, what));
+    TRY_ASSIGN(const uint32_t d1, reader.u32(what));
+    TRY_ASSIGN(const uint16_t d2, reader.u16(what));
+    TRY_ASSIGN(const uint16_t d3, reader.u16(what));
+    TRY_ASSIGN(const QByteArrayView d4, reader.bytes(8, what));
     const auto *b = reinterpret_cast<const uchar *>(d4.data());
     return QUuid(d1, d2, d3, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
 }
 
-ErrorOr<QColor> readColorRef(ByteReader &reader, const char *what)
+ErrorOr<QColor> readColorRef(binary::Reader &reader, const char *what)
 {
-    const QByteArrayView bytes = ACS_TRY(reader.bytes(4, what));
+    TRY_ASSIGN(const QByteArrayView bytes, reader.bytes(4, what));
     return QColor(uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]));
+}
+
+// A byte that is 1 for yes; real files hold other non-zero values too.
+ErrorOr<bool> readFlag(binary::Reader &reader, const char *what)
+{
+    TRY_ASSIGN(const uint8_t flag, reader.u8(what));
+    return flag != 0;
+}
+
+// A count followed by UTF-16LE text and, only when the count is not zero, a
+// zero terminator. Reads nothing when it fails.
+ErrorOr<QString> readString(binary::Reader &reader, const char *what)
+{
+    binary::Reader attempt = reader;
+    TRY_ASSIGN(const uint32_t count, attempt.u32(what));
+    if (count == 0) {
+        reader = attempt;
+        return QString();
+    }
+    // Compare in 64 bits: count + 1 code units must fit in what is left.
+    if ((qint64(count) + 1) * 2 > attempt.remaining())
+        return reader.error(QStringLiteral("%1: text length %2 runs past the end of its block")
+                                .arg(QLatin1String(what))
+                                .arg(count));
+    TRY_ASSIGN(const QByteArrayView text, attempt.bytes(qint64(count) * 2, what));
+    TRY_ASSIGN(const uint16_t terminator, attempt.u16(what));
+    if (terminator != 0)
+        return reader.error(QStringLiteral("%1: text is not terminated").arg(QLatin1String(what)));
+    QString result(qsizetype(count), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = qFromLittleEndian<char16_t>(text.data() + 2 * i);
+    reader = attempt;
+    return result;
 }
 
 // Refuses a count whose elements, at 'minimumSize' bytes each, cannot fit in
 // what is left of the block: no allocation beyond what the file can justify.
-ErrorOr<void> checkCount(const ByteReader &reader, qint64 count, qint64 minimumSize, const char *what)
+ErrorOr<void> checkCount(const binary::Reader &reader, qint64 count, qint64 minimumSize, const char *what)
 {
     if (count * minimumSize > reader.remaining())
         return reader.error(QStringLiteral("%1 count %2 is more than the block can hold")
@@ -115,78 +150,80 @@ ErrorOr<void> checkCount(const ByteReader &reader, qint64 count, qint64 minimumS
     return {};
 }
 
-ErrorOr<VoiceInfo> readVoice(ByteReader &reader)
+ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
 {
     VoiceInfo voice;
-    voice.engineId = ACS_TRY(readGuid(reader, "voice engine ID"));
-    voice.modeId = ACS_TRY(readGuid(reader, "voice mode ID"));
-    voice.speed = ACS_TRY(reader.u32("voice speed"));
-    voice.pitch = ACS_TRY(reader.u16("voice pitch"));
-    voice.hasExtraData = ACS_TRY(reader.u8("voice extra data flag")) != 0;
+    TRY_ASSIGN(voice.engineId, readGuid(reader, "voice engine ID"));
+    TRY_ASSIGN(voice.modeId, readGuid(reader, "voice mode ID"));
+    TRY_ASSIGN(voice.speed, reader.u32("voice speed"));
+    TRY_ASSIGN(voice.pitch, reader.u16("voice pitch"));
+    TRY_ASSIGN(voice.hasExtraData, readFlag(reader, "voice extra data flag"));
     if (voice.hasExtraData) {
-        voice.languageId = ACS_TRY(reader.u16("voice language"));
-        voice.dialect = ACS_TRY(reader.string("voice dialect"));
-        voice.gender = ACS_TRY(reader.u16("voice gender"));
-        voice.age = ACS_TRY(reader.u16("voice age"));
-        voice.style = ACS_TRY(reader.string("voice style"));
+        TRY_ASSIGN(voice.languageId, reader.u16("voice language"));
+        TRY_ASSIGN(voice.dialect, readString(reader, "voice dialect"));
+        TRY_ASSIGN(voice.gender, reader.u16("voice gender"));
+        TRY_ASSIGN(voice.age, reader.u16("voice age"));
+        TRY_ASSIGN(voice.style, readString(reader, "voice style"));
     }
     return voice;
 }
 
-ErrorOr<BalloonInfo> readBalloon(ByteReader &reader)
+ErrorOr<BalloonInfo> readBalloon(binary::Reader &reader)
 {
     BalloonInfo balloon;
-    balloon.lines = ACS_TRY(reader.u8("balloon lines"));
-    balloon.charactersPerLine = ACS_TRY(reader.u8("balloon characters per line"));
-    balloon.textColor = ACS_TRY(readColorRef(reader, "balloon text colour"));
-    balloon.backgroundColor = ACS_TRY(readColorRef(reader, "balloon background colour"));
-    balloon.borderColor = ACS_TRY(readColorRef(reader, "balloon border colour"));
-    balloon.fontName = ACS_TRY(reader.string("balloon font name"));
-    balloon.fontHeight = ACS_TRY(reader.i32("balloon font height"));
-    balloon.fontWeight = ACS_TRY(reader.i32("balloon font weight"));
-    balloon.italic = ACS_TRY(reader.u8("balloon italic flag")) != 0;
-    balloon.reserved = ACS_TRY(reader.u8("balloon reserved byte"));
+    TRY_ASSIGN(balloon.lines, reader.u8("balloon lines"));
+    TRY_ASSIGN(balloon.charactersPerLine, reader.u8("balloon characters per line"));
+    TRY_ASSIGN(balloon.textColor, readColorRef(reader, "balloon text colour"));
+    TRY_ASSIGN(balloon.backgroundColor, readColorRef(reader, "balloon background colour"));
+    TRY_ASSIGN(balloon.borderColor, readColorRef(reader, "balloon border colour"));
+    TRY_ASSIGN(balloon.fontName, readString(reader, "balloon font name"));
+    TRY_ASSIGN(balloon.fontHeight, reader.i32("balloon font height"));
+    TRY_ASSIGN(balloon.fontWeight, reader.i32("balloon font weight"));
+    TRY_ASSIGN(balloon.italic, readFlag(reader, "balloon italic flag"));
+    TRY_ASSIGN(balloon.reserved, reader.u8("balloon reserved byte"));
     return balloon;
 }
 
-ErrorOr<QByteArray> readDataBlock(ByteReader &reader, const char *what)
+ErrorOr<QByteArray> readDataBlock(binary::Reader &reader, const char *what)
 {
-    const uint32_t size = ACS_TRY(reader.u32(what));
-    const QByteArrayView bytes = ACS_TRY(reader.bytes(size, what));
+    TRY_ASSIGN(const uint32_t size, reader.u32(what));
+    TRY_ASSIGN(const QByteArrayView bytes, reader.bytes(size, what));
     return bytes.toByteArray();
 }
 
-ErrorOr<QList<State>> readStates(ByteReader &reader)
+ErrorOr<QList<State>> readStates(binary::Reader &reader)
 {
-    const uint16_t count = ACS_TRY(reader.u16("state count"));
-    ACS_CHECK(checkCount(reader, count, 6, "state"));
+    TRY_ASSIGN(const uint16_t count, reader.u16("state count"));
+    RETURN_IF_ERROR(checkCount(reader, count, 6, "state"));
     QList<State> states;
     states.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         State state;
-        state.name = ACS_TRY(reader.string("state name"));
-        const uint16_t names = ACS_TRY(reader.u16("state animation count"));
-        ACS_CHECK(checkCount(reader, names, 4, "state animation"));
+        TRY_ASSIGN(state.name, readString(reader, "state name"));
+        TRY_ASSIGN(const uint16_t names, reader.u16("state animation count"));
+        RETURN_IF_ERROR(checkCount(reader, names, 4, "state animation"));
         state.animations.reserve(names);
-        for (uint16_t n = 0; n < names; ++n)
-            state.animations.append(ACS_TRY(reader.string("state animation name")));
+        for (uint16_t n = 0; n < names; ++n) {
+            TRY_ASSIGN(QString name, readString(reader, "state animation name"));
+            state.animations.append(std::move(name));
+        }
         states.append(std::move(state));
     }
     return states;
 }
 
-ErrorOr<QList<LocalizedInfo>> readLocalized(ByteReader &reader)
+ErrorOr<QList<LocalizedInfo>> readLocalized(binary::Reader &reader)
 {
-    const uint16_t count = ACS_TRY(reader.u16("localized info count"));
-    ACS_CHECK(checkCount(reader, count, 14, "localized info"));
+    TRY_ASSIGN(const uint16_t count, reader.u16("localized info count"));
+    RETURN_IF_ERROR(checkCount(reader, count, 14, "localized info"));
     QList<LocalizedInfo> list;
     list.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         LocalizedInfo entry;
-        entry.languageId = ACS_TRY(reader.u16("language ID"));
-        entry.name = ACS_TRY(reader.string("character name"));
-        entry.description = ACS_TRY(reader.string("character description"));
-        entry.extraData = ACS_TRY(reader.string("character extra data"));
+        TRY_ASSIGN(entry.languageId, reader.u16("language ID"));
+        TRY_ASSIGN(entry.name, readString(reader, "character name"));
+        TRY_ASSIGN(entry.description, readString(reader, "character description"));
+        TRY_ASSIGN(entry.extraData, readString(reader, "character extra data"));
         list.append(std::move(entry));
     }
     return list;
@@ -194,93 +231,97 @@ ErrorOr<QList<LocalizedInfo>> readLocalized(ByteReader &reader)
 
 ErrorOr<CharacterInfo> readCharacterInfo(const QByteArray &data, Locator locator)
 {
-    ByteReader reader = blockReader(data, locator);
+    binary::Reader reader = blockReader(data, locator);
     CharacterInfo info;
-    info.minorVersion = ACS_TRY(reader.u16("character version"));
-    info.majorVersion = ACS_TRY(reader.u16("character version"));
+    TRY_ASSIGN(info.minorVersion, reader.u16("character version"));
+    TRY_ASSIGN(info.majorVersion, reader.u16("character version"));
     if (info.majorVersion != 2)
         return reader.error(QStringLiteral("character version %1.%2 is not 2.x")
                                 .arg(info.majorVersion)
                                 .arg(info.minorVersion));
-    const Locator localizedLocator = ACS_TRY(readLocator(reader, data.size(), "localized info"));
-    info.guid = ACS_TRY(readGuid(reader, "character GUID"));
-    info.width = ACS_TRY(reader.u16("character width"));
-    info.height = ACS_TRY(reader.u16("character height"));
-    info.transparentIndex = ACS_TRY(reader.u8("transparent colour index"));
-    info.flags = ACS_TRY(reader.u32("character flags"));
-    info.animationSetMajorVersion = ACS_TRY(reader.u16("animation set version"));
-    info.animationSetMinorVersion = ACS_TRY(reader.u16("animation set version"));
+    TRY_ASSIGN(const Locator localizedLocator, readLocator(reader, data.size(), "localized info"));
+    TRY_ASSIGN(info.guid, readGuid(reader, "character GUID"));
+    TRY_ASSIGN(info.width, reader.u16("character width"));
+    TRY_ASSIGN(info.height, reader.u16("character height"));
+    TRY_ASSIGN(info.transparentIndex, reader.u8("transparent colour index"));
+    TRY_ASSIGN(info.flags, reader.u32("character flags"));
+    TRY_ASSIGN(info.animationSetMajorVersion, reader.u16("animation set version"));
+    TRY_ASSIGN(info.animationSetMinorVersion, reader.u16("animation set version"));
     // The blocks depend on the "enabled" bits alone; the "disabled" bits say nothing.
-    if (info.flags & Flag::VoiceEnabled)
-        info.voice = ACS_TRY(readVoice(reader));
-    if (info.flags & Flag::BalloonEnabled)
-        info.balloon = ACS_TRY(readBalloon(reader));
+    if (info.flags & Flag::VoiceEnabled) {
+        TRY_ASSIGN(info.voice, readVoice(reader));
+    }
+    if (info.flags & Flag::BalloonEnabled) {
+        TRY_ASSIGN(info.balloon, readBalloon(reader));
+    }
 
-    const uint32_t paletteCount = ACS_TRY(reader.u32("palette count"));
+    TRY_ASSIGN(const uint32_t paletteCount, reader.u32("palette count"));
     if (paletteCount > kMaxPaletteEntries)
         return reader.error(QStringLiteral("palette of %1 colours has more than 256").arg(paletteCount));
-    const QByteArrayView palette = ACS_TRY(reader.bytes(qint64(paletteCount) * 4, "palette"));
+    TRY_ASSIGN(const QByteArrayView palette, reader.bytes(qint64(paletteCount) * 4, "palette"));
     info.palette.reserve(paletteCount);
     for (uint32_t i = 0; i < paletteCount; ++i) // blue, green, red, reserved
         info.palette.append(qRgb(uint8_t(palette[4 * i + 2]), uint8_t(palette[4 * i + 1]),
                                  uint8_t(palette[4 * i])));
 
-    if (ACS_TRY(reader.u8("tray icon flag")) != 0) {
+    TRY_ASSIGN(const bool hasTrayIcon, readFlag(reader, "tray icon flag"));
+    if (hasTrayIcon) {
         TrayIcon icon;
-        icon.maskDib = ACS_TRY(readDataBlock(reader, "tray icon mask"));
-        icon.colorDib = ACS_TRY(readDataBlock(reader, "tray icon colours"));
+        TRY_ASSIGN(icon.maskDib, readDataBlock(reader, "tray icon mask"));
+        TRY_ASSIGN(icon.colorDib, readDataBlock(reader, "tray icon colours"));
         info.trayIcon = std::move(icon);
     }
-    info.states = ACS_TRY(readStates(reader));
+    TRY_ASSIGN(info.states, readStates(reader));
 
-    ByteReader localized = blockReader(data, localizedLocator);
-    info.localized = ACS_TRY(readLocalized(localized));
+    binary::Reader localized = blockReader(data, localizedLocator);
+    TRY_ASSIGN(info.localized, readLocalized(localized));
     return info;
 }
 
-ErrorOr<Frame> readFrame(ByteReader &reader)
+ErrorOr<Frame> readFrame(binary::Reader &reader)
 {
     Frame frame;
-    const uint16_t imageCount = ACS_TRY(reader.u16("frame image count"));
-    ACS_CHECK(checkCount(reader, imageCount, 8, "frame image"));
+    TRY_ASSIGN(const uint16_t imageCount, reader.u16("frame image count"));
+    RETURN_IF_ERROR(checkCount(reader, imageCount, 8, "frame image"));
     frame.images.reserve(imageCount);
     for (uint16_t i = 0; i < imageCount; ++i) {
         FrameImage image;
-        image.imageIndex = ACS_TRY(reader.u32("frame image index"));
-        image.x = ACS_TRY(reader.i16("frame image x"));
-        image.y = ACS_TRY(reader.i16("frame image y"));
+        TRY_ASSIGN(image.imageIndex, reader.u32("frame image index"));
+        TRY_ASSIGN(image.x, reader.i16("frame image x"));
+        TRY_ASSIGN(image.y, reader.i16("frame image y"));
         frame.images.append(image);
     }
-    frame.soundIndex = ACS_TRY(reader.u16("frame sound index"));
-    frame.duration = ACS_TRY(reader.u16("frame duration"));
-    frame.exitFrame = ACS_TRY(reader.i16("frame exit branch"));
-    const uint8_t branchCount = ACS_TRY(reader.u8("frame branch count"));
-    ACS_CHECK(checkCount(reader, branchCount, 4, "frame branch"));
+    TRY_ASSIGN(frame.soundIndex, reader.u16("frame sound index"));
+    TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
+    TRY_ASSIGN(frame.exitFrame, reader.i16("frame exit branch"));
+    TRY_ASSIGN(const uint8_t branchCount, reader.u8("frame branch count"));
+    RETURN_IF_ERROR(checkCount(reader, branchCount, 4, "frame branch"));
     for (uint8_t i = 0; i < branchCount; ++i) {
         Branch branch;
-        branch.frameIndex = ACS_TRY(reader.u16("branch target"));
-        branch.probability = ACS_TRY(reader.u16("branch probability"));
+        TRY_ASSIGN(branch.frameIndex, reader.u16("branch target"));
+        TRY_ASSIGN(branch.probability, reader.u16("branch probability"));
         frame.branches.append(branch);
     }
-    const uint8_t overlayCount = ACS_TRY(reader.u8("mouth overlay count"));
-    ACS_CHECK(checkCount(reader, overlayCount, 14, "mouth overlay"));
+    TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
+    RETURN_IF_ERROR(checkCount(reader, overlayCount, 14, "mouth overlay"));
     for (uint8_t i = 0; i < overlayCount; ++i) {
         MouthOverlay overlay;
         const qint64 at = reader.fileOffset();
-        const uint8_t shape = ACS_TRY(reader.u8("mouth shape"));
+        TRY_ASSIGN(const uint8_t shape, reader.u8("mouth shape"));
         if (shape >= kMouthShapeCount)
-            return Error::at(QStringLiteral("mouth shape %1 is not one of 0 to 6").arg(shape), at);
+            return errorAt(QStringLiteral("mouth shape %1 is not one of 0 to 6").arg(shape), at);
         overlay.shape = MouthShape(shape);
-        overlay.replacesTopImage = ACS_TRY(reader.u8("mouth overlay replace flag")) != 0;
-        overlay.imageIndex = ACS_TRY(reader.u16("mouth overlay image index"));
-        overlay.reserved = ACS_TRY(reader.u8("mouth overlay reserved byte"));
-        const bool hasRegion = ACS_TRY(reader.u8("mouth overlay region flag")) != 0;
-        overlay.x = ACS_TRY(reader.i16("mouth overlay x"));
-        overlay.y = ACS_TRY(reader.i16("mouth overlay y"));
-        overlay.pointX = ACS_TRY(reader.u16("mouth overlay point"));
-        overlay.pointY = ACS_TRY(reader.u16("mouth overlay point"));
-        if (hasRegion)
-            overlay.regionData = ACS_TRY(readDataBlock(reader, "mouth overlay region"));
+        TRY_ASSIGN(overlay.replacesTopImage, readFlag(reader, "mouth overlay replace flag"));
+        TRY_ASSIGN(overlay.imageIndex, reader.u16("mouth overlay image index"));
+        TRY_ASSIGN(overlay.reserved, reader.u8("mouth overlay reserved byte"));
+        TRY_ASSIGN(const bool hasRegion, readFlag(reader, "mouth overlay region flag"));
+        TRY_ASSIGN(overlay.x, reader.i16("mouth overlay x"));
+        TRY_ASSIGN(overlay.y, reader.i16("mouth overlay y"));
+        TRY_ASSIGN(overlay.pointX, reader.u16("mouth overlay point"));
+        TRY_ASSIGN(overlay.pointY, reader.u16("mouth overlay point"));
+        if (hasRegion) {
+            TRY_ASSIGN(overlay.regionData, readDataBlock(reader, "mouth overlay region"));
+        }
         frame.overlays.append(std::move(overlay));
     }
     return frame;
@@ -288,24 +329,26 @@ ErrorOr<Frame> readFrame(ByteReader &reader)
 
 ErrorOr<Animation> readAnimation(const QByteArray &data, const QString &listedName, Locator locator)
 {
-    ByteReader reader = blockReader(data, locator);
+    binary::Reader reader = blockReader(data, locator);
     Animation animation;
     animation.name = listedName;
-    animation.storedName = ACS_TRY(reader.string("animation name"));
+    TRY_ASSIGN(animation.storedName, readString(reader, "animation name"));
     const qint64 at = reader.fileOffset();
-    const uint8_t transition = ACS_TRY(reader.u8("transition type"));
+    TRY_ASSIGN(const uint8_t transition, reader.u8("transition type"));
     if (transition > uint8_t(TransitionType::None))
-        return Error::at(QStringLiteral("animation \"%1\" has transition type %2, not 0, 1 or 2")
+        return errorAt(QStringLiteral("animation \"%1\" has transition type %2, not 0, 1 or 2")
                              .arg(listedName)
                              .arg(transition),
                          at);
     animation.transition = TransitionType(transition);
-    animation.returnAnimation = ACS_TRY(reader.string("return animation name"));
-    const uint16_t frameCount = ACS_TRY(reader.u16("frame count"));
-    ACS_CHECK(checkCount(reader, frameCount, 12, "frame"));
+    TRY_ASSIGN(animation.returnAnimation, readString(reader, "return animation name"));
+    TRY_ASSIGN(const uint16_t frameCount, reader.u16("frame count"));
+    RETURN_IF_ERROR(checkCount(reader, frameCount, 12, "frame"));
     animation.frames.reserve(frameCount);
-    for (uint16_t i = 0; i < frameCount; ++i)
-        animation.frames.append(ACS_TRY(readFrame(reader)));
+    for (uint16_t i = 0; i < frameCount; ++i) {
+        TRY_ASSIGN(Frame frame, readFrame(reader));
+        animation.frames.append(std::move(frame));
+    }
     return animation;
 }
 
@@ -314,7 +357,7 @@ ErrorOr<Animation> readAnimation(const QByteArray &data, const QString &listedNa
 ErrorOr<void> checkReferences(const Animation &animation, Locator locator, int imageCount, int soundCount)
 {
     auto failure = [&](int frame, const QString &what) {
-        return Error::at(QStringLiteral("animation \"%1\" frame %2 %3").arg(animation.name).arg(frame).arg(what),
+        return errorAt(QStringLiteral("animation \"%1\" frame %2 %3").arg(animation.name).arg(frame).arg(what),
                          locator.offset);
     };
     const int frameCount = int(animation.frames.size());
@@ -341,27 +384,26 @@ ErrorOr<void> checkReferences(const Animation &animation, Locator locator, int i
 
 ErrorOr<ImageLayout> readImageLayout(const QByteArray &data, Locator locator)
 {
-    ByteReader reader = blockReader(data, locator);
+    binary::Reader reader = blockReader(data, locator);
     ImageLayout layout;
     const qint64 at = reader.fileOffset();
-    const uint8_t present = ACS_TRY(reader.u8("image present flag"));
+    TRY_ASSIGN(const uint8_t present, reader.u8("image present flag"));
     if (present == 0)
         return layout; // an empty slot; anything after the flag means nothing
     if (present != 1)
-        return Error::at(QStringLiteral("image present flag is %1, not 0 or 1").arg(present), at);
+        return errorAt(QStringLiteral("image present flag is %1, not 0 or 1").arg(present), at);
     layout.present = true;
-    layout.width = ACS_TRY(reader.u16("image width"));
-    layout.height = ACS_TRY(reader.u16("image height"));
-    layout.compressed = ACS_TRY(reader.u8("image compression flag")) != 0;
-    const uint32_t pixelSize = ACS_TRY(reader.u32("image data size"));
+    TRY_ASSIGN(layout.width, reader.u16("image width"));
+    TRY_ASSIGN(layout.height, reader.u16("image height"));
+    TRY_ASSIGN(layout.compressed, readFlag(reader, "image compression flag"));
+    TRY_ASSIGN(const uint32_t pixelSize, reader.u32("image data size"));
     layout.pixelsOffset = reader.fileOffset();
-    layout.pixels = ACS_TRY(reader.bytes(pixelSize, "image data"));
-    layout.regionCompressedSize = ACS_TRY(reader.u32("region compressed size"));
-    layout.regionSize = ACS_TRY(reader.u32("region size"));
+    TRY_ASSIGN(layout.pixels, reader.bytes(pixelSize, "image data"));
+    TRY_ASSIGN(layout.regionCompressedSize, reader.u32("region compressed size"));
+    TRY_ASSIGN(layout.regionSize, reader.u32("region size"));
     layout.regionOffset = reader.fileOffset();
-    layout.region = ACS_TRY(reader.bytes(layout.regionCompressedSize != 0 ? layout.regionCompressedSize
-                                                                           : layout.regionSize,
-                                         "region data"));
+    const uint32_t regionBytes = layout.regionCompressedSize != 0 ? layout.regionCompressedSize : layout.regionSize;
+    TRY_ASSIGN(layout.region, reader.bytes(regionBytes, "region data"));
     return layout;
 }
 
@@ -374,11 +416,11 @@ ErrorOr<Image> decodeImage(const ImageLayout &layout, qint64 blockOffset)
     image.height = layout.height;
     const qint64 expected = qint64(Image::strideFor(layout.width)) * layout.height;
     if (expected > kMaxImageBytes)
-        return Error::at(QStringLiteral("image of %1 x %2 pixels is too large").arg(layout.width).arg(layout.height),
+        return errorAt(QStringLiteral("image of %1 x %2 pixels is too large").arg(layout.width).arg(layout.height),
                          blockOffset);
     if (!layout.compressed) {
         if (layout.pixels.size() != expected)
-            return Error::at(QStringLiteral("uncompressed image holds %1 bytes where %2 were expected")
+            return errorAt(QStringLiteral("uncompressed image holds %1 bytes where %2 were expected")
                                  .arg(layout.pixels.size())
                                  .arg(expected),
                              layout.pixelsOffset);
@@ -386,13 +428,13 @@ ErrorOr<Image> decodeImage(const ImageLayout &layout, qint64 blockOffset)
         return image;
     }
     if (expected > qint64(layout.pixels.size()) * kMaxExpansion)
-        return Error::at(QStringLiteral("image of %1 x %2 pixels cannot come from %3 compressed bytes")
+        return errorAt(QStringLiteral("image of %1 x %2 pixels cannot come from %3 compressed bytes")
                              .arg(layout.width)
                              .arg(layout.height)
                              .arg(layout.pixels.size()),
                          layout.pixelsOffset);
     image.pixels = QByteArray(expected, Qt::Uninitialized);
-    ACS_CHECK(decompressInto(layout.pixels, image.pixels.data(), expected, layout.pixelsOffset));
+    RETURN_IF_ERROR(decompressInto(layout.pixels, image.pixels.data(), expected, layout.pixelsOffset));
     return image;
 }
 
@@ -402,11 +444,11 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
         return Region();
     const qint64 at = layout.regionOffset;
     if (layout.regionSize < kRegionHeaderSize)
-        return Error::at(QStringLiteral("region of %1 bytes is shorter than its header").arg(layout.regionSize), at);
+        return errorAt(QStringLiteral("region of %1 bytes is shorter than its header").arg(layout.regionSize), at);
     // Every rectangle covers at least one pixel of the image.
     const qint64 maxRegionSize = kRegionHeaderSize + 16 * std::max<qint64>(1, qint64(layout.width) * layout.height);
     if (layout.regionSize > std::min(maxRegionSize, 4 * kMaxImageBytes))
-        return Error::at(QStringLiteral("region of %1 bytes is too large for a %2 x %3 image")
+        return errorAt(QStringLiteral("region of %1 bytes is too large for a %2 x %3 image")
                              .arg(layout.regionSize)
                              .arg(layout.width)
                              .arg(layout.height),
@@ -414,31 +456,31 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
     QByteArray bytes;
     if (layout.regionCompressedSize != 0) {
         if (qint64(layout.regionSize) > qint64(layout.region.size()) * kMaxExpansion)
-            return Error::at(QStringLiteral("region of %1 bytes cannot come from %2 compressed bytes")
+            return errorAt(QStringLiteral("region of %1 bytes cannot come from %2 compressed bytes")
                                  .arg(layout.regionSize)
                                  .arg(layout.region.size()),
                              at);
-        bytes = ACS_TRY(decompress(layout.region, layout.regionSize, at));
+        TRY_ASSIGN(bytes, decompress(layout.region, layout.regionSize, at));
     } else {
         bytes = layout.region.toByteArray();
     }
     // Offsets in the decoded region mean nothing in the file; report the block.
-    ByteReader reader(bytes, 0);
-    auto failure = [&](const QString &what) { return Error::at(what, at); };
-    const uint32_t headerSize = ACS_TRY(reader.u32());
-    const uint32_t type = ACS_TRY(reader.u32());
-    const uint32_t count = ACS_TRY(reader.u32());
-    ACS_CHECK(reader.u32()); // the rectangle buffer size, unreliable in real files
+    binary::Reader reader(bytes, kFormatName, 0);
+    auto failure = [&](const QString &what) { return errorAt(what, at); };
+    TRY_ASSIGN(const uint32_t headerSize, reader.u32());
+    TRY_ASSIGN(const uint32_t type, reader.u32());
+    TRY_ASSIGN(const uint32_t count, reader.u32());
+    RETURN_IF_ERROR(reader.u32()); // the rectangle buffer size, unreliable in real files
     if (headerSize != kRegionHeaderSize || type != 1)
         return failure(QStringLiteral("region header is not a list of rectangles"));
     if (qint64(count) * 16 + kRegionHeaderSize != bytes.size())
         return failure(QStringLiteral("region of %1 rectangles does not fill its %2 bytes").arg(count).arg(bytes.size()));
     Region region;
     auto readRect = [&]() -> ErrorOr<QRect> {
-        const int32_t left = ACS_TRY(reader.i32());
-        const int32_t top = ACS_TRY(reader.i32());
-        const int32_t right = ACS_TRY(reader.i32());
-        const int32_t bottom = ACS_TRY(reader.i32());
+        TRY_ASSIGN(const int32_t left, reader.i32());
+        TRY_ASSIGN(const int32_t top, reader.i32());
+        TRY_ASSIGN(const int32_t right, reader.i32());
+        TRY_ASSIGN(const int32_t bottom, reader.i32());
         // Exclusive right and bottom; keep the arithmetic in range.
         // Regions lie within their image; far-off coordinates would overflow
         // once placed in the frame.
@@ -447,10 +489,12 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
             return failure(QStringLiteral("region holds an inverted or far-off rectangle"));
         return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     };
-    region.bound = ACS_TRY(readRect());
+    TRY_ASSIGN(region.bound, readRect());
     region.rects.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-        region.rects.append(ACS_TRY(readRect()));
+    for (uint32_t i = 0; i < count; ++i) {
+        TRY_ASSIGN(const QRect rect, readRect());
+        region.rects.append(rect);
+    }
     return region;
 }
 
@@ -485,28 +529,28 @@ namespace {
 ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 {
     if (data.startsWith(QByteArrayView(kOleSignature, 8)))
-        return Error::at(QStringLiteral("this is an Agent 1.5 character file (an OLE compound document), "
+        return errorAt(QStringLiteral("this is an Agent 1.5 character file (an OLE compound document), "
                                         "which is not supported; only Agent 2.0 character files can be read"),
                          0);
     if (data.size() >= 4) {
-        ByteReader reader(data);
-        const uint32_t signature = ACS_TRY(reader.u32());
+        binary::Reader reader(data, kFormatName);
+        TRY_ASSIGN(const uint32_t signature, reader.u32());
         if (signature == kWebSignature)
-            return Error::at(QStringLiteral("this is an Agent 2.0 web character file (.acf), which is not "
+            return errorAt(QStringLiteral("this is an Agent 2.0 web character file (.acf), which is not "
                                             "supported; only Agent 2.0 character files (.acs) can be read"),
                              0);
         // An animation file of the web format starts with the version 2.1.
         if (signature == 0x00020001)
-            return Error::at(QStringLiteral("this looks like an Agent 2.0 web animation file (.aca), which is "
+            return errorAt(QStringLiteral("this looks like an Agent 2.0 web animation file (.aca), which is "
                                             "not supported; only Agent 2.0 character files (.acs) can be read"),
                              0);
         if (signature != kSignature)
-            return Error::at(QStringLiteral("not an Agent character file (signature %1)")
+            return errorAt(QStringLiteral("not an Agent character file (signature %1)")
                                  .arg(QString::number(signature, 16).toUpper().rightJustified(8, QLatin1Char('0'))),
                              0);
     }
     if (data.size() < kHeaderSize)
-        return Error::at(QStringLiteral("file of %1 bytes is shorter than the header").arg(data.size()), 0);
+        return errorAt(QStringLiteral("file of %1 bytes is shorter than the header").arg(data.size()), 0);
     return {};
 }
 
@@ -514,48 +558,48 @@ ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 
 ErrorOr<void> CharacterFile::Private::parse()
 {
-    ACS_CHECK(refuseOtherFormats(data));
+    RETURN_IF_ERROR(refuseOtherFormats(data));
     const qsizetype fileSize = data.size();
     if (fileSize > qsizetype(0xFFFFFFFFu))
-        return Error::at(QStringLiteral("file is larger than 4 GiB"), 0);
-    ByteReader header(QByteArrayView(data).first(kHeaderSize));
-    ACS_CHECK(header.u32());
-    const Locator characterLocator = ACS_TRY(readLocator(header, fileSize, "character info"));
-    const Locator animationLocator = ACS_TRY(readLocator(header, fileSize, "animation list"));
-    const Locator imageLocator = ACS_TRY(readLocator(header, fileSize, "image list"));
-    const Locator soundLocator = ACS_TRY(readLocator(header, fileSize, "audio list"));
+        return errorAt(QStringLiteral("file is larger than 4 GiB"), 0);
+    binary::Reader header(QByteArrayView(data).first(kHeaderSize), kFormatName);
+    RETURN_IF_ERROR(header.u32());
+    TRY_ASSIGN(const Locator characterLocator, readLocator(header, fileSize, "character info"));
+    TRY_ASSIGN(const Locator animationLocator, readLocator(header, fileSize, "animation list"));
+    TRY_ASSIGN(const Locator imageLocator, readLocator(header, fileSize, "image list"));
+    TRY_ASSIGN(const Locator soundLocator, readLocator(header, fileSize, "audio list"));
 
-    info = ACS_TRY(readCharacterInfo(data, characterLocator));
+    TRY_ASSIGN(info, readCharacterInfo(data, characterLocator));
 
-    ByteReader imageList = blockReader(data, imageLocator);
-    const uint32_t imageCount = ACS_TRY(imageList.u32("image count"));
-    ACS_CHECK(checkCount(imageList, imageCount, 12, "image"));
+    binary::Reader imageList = blockReader(data, imageLocator);
+    TRY_ASSIGN(const uint32_t imageCount, imageList.u32("image count"));
+    RETURN_IF_ERROR(checkCount(imageList, imageCount, 12, "image"));
     images.resize(imageCount);
     for (ImageSlot &slot : images) {
-        slot.locator = ACS_TRY(readLocator(imageList, fileSize, "image"));
-        slot.checksum = ACS_TRY(imageList.u32("image checksum"));
+        TRY_ASSIGN(slot.locator, readLocator(imageList, fileSize, "image"));
+        TRY_ASSIGN(slot.checksum, imageList.u32("image checksum"));
     }
 
-    ByteReader soundList = blockReader(data, soundLocator);
-    const uint32_t soundCount = ACS_TRY(soundList.u32("audio count"));
-    ACS_CHECK(checkCount(soundList, soundCount, 12, "audio"));
+    binary::Reader soundList = blockReader(data, soundLocator);
+    TRY_ASSIGN(const uint32_t soundCount, soundList.u32("audio count"));
+    RETURN_IF_ERROR(checkCount(soundList, soundCount, 12, "audio"));
     sounds.resize(soundCount);
     for (SoundSlot &slot : sounds) {
-        slot.locator = ACS_TRY(readLocator(soundList, fileSize, "audio"));
-        slot.checksum = ACS_TRY(soundList.u32("audio checksum"));
+        TRY_ASSIGN(slot.locator, readLocator(soundList, fileSize, "audio"));
+        TRY_ASSIGN(slot.checksum, soundList.u32("audio checksum"));
     }
     if (images.size() > size_t(std::numeric_limits<int>::max()) || sounds.size() > 0xFFFF + size_t(1))
-        return Error::at(QStringLiteral("too many images or sounds"), imageLocator.offset);
+        return errorAt(QStringLiteral("too many images or sounds"), imageLocator.offset);
 
-    ByteReader animationList = blockReader(data, animationLocator);
-    const uint32_t animationCount = ACS_TRY(animationList.u32("animation count"));
-    ACS_CHECK(checkCount(animationList, animationCount, 12, "animation"));
+    binary::Reader animationList = blockReader(data, animationLocator);
+    TRY_ASSIGN(const uint32_t animationCount, animationList.u32("animation count"));
+    RETURN_IF_ERROR(checkCount(animationList, animationCount, 12, "animation"));
     animations.reserve(animationCount);
     for (uint32_t i = 0; i < animationCount; ++i) {
-        const QString name = ACS_TRY(animationList.string("animation name"));
-        const Locator locator = ACS_TRY(readLocator(animationList, fileSize, "animation"));
-        Animation animation = ACS_TRY(readAnimation(data, name, locator));
-        ACS_CHECK(checkReferences(animation, locator, int(images.size()), int(sounds.size())));
+        TRY_ASSIGN(const QString name, readString(animationList, "animation name"));
+        TRY_ASSIGN(const Locator locator, readLocator(animationList, fileSize, "animation"));
+        TRY_ASSIGN(Animation animation, readAnimation(data, name, locator));
+        RETURN_IF_ERROR(checkReferences(animation, locator, int(images.size()), int(sounds.size())));
         animationsByName.insert(name.toCaseFolded(), int(animations.size()));
         animations.append(std::move(animation));
     }
@@ -584,10 +628,10 @@ ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Error::plain(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Error::plain(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return fromData(std::move(data));
 }
 
@@ -595,7 +639,7 @@ ErrorOr<CharacterFile> CharacterFile::fromData(QByteArray data)
 {
     auto d = std::make_shared<Private>();
     d->data = std::move(data);
-    ACS_CHECK(d->parse());
+    RETURN_IF_ERROR(d->parse());
     return CharacterFile(std::move(d));
 }
 
@@ -641,7 +685,7 @@ bool CharacterFile::hasImage(int index) const
 ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
 {
     if (index < 0 || index >= imageCount())
-        return Error::plain(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
+        return error(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
     {
         std::lock_guard lock(d->cacheMutex);
         if (const auto &cached = d->cache[size_t(index)]) {
@@ -649,9 +693,9 @@ ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
             return cached;
         }
     }
-    const ImageLayout layout = ACS_TRY(d->layout(index));
-    auto decoded = std::make_shared<const Image>(
-        ACS_TRY(decodeImage(layout, d->images[size_t(index)].locator.offset)));
+    TRY_ASSIGN(const ImageLayout layout, d->layout(index));
+    TRY_ASSIGN(Image image, decodeImage(layout, d->images[size_t(index)].locator.offset));
+    auto decoded = std::make_shared<const Image>(std::move(image));
     std::lock_guard lock(d->cacheMutex);
     auto &slot = d->cache[size_t(index)];
     if (!slot) {
@@ -667,8 +711,8 @@ ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
 ErrorOr<Region> CharacterFile::region(int index) const
 {
     if (index < 0 || index >= imageCount())
-        return Error::plain(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
-    const ImageLayout layout = ACS_TRY(d->layout(index));
+        return error(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
+    TRY_ASSIGN(const ImageLayout layout, d->layout(index));
     return decodeRegion(layout);
 }
 
@@ -685,17 +729,17 @@ int CharacterFile::soundCount() const
 ErrorOr<QByteArray> CharacterFile::sound(int index) const
 {
     if (index < 0 || index >= soundCount())
-        return Error::plain(QStringLiteral("sound %1 does not exist (%2 sounds)").arg(index).arg(soundCount()));
+        return error(QStringLiteral("sound %1 does not exist (%2 sounds)").arg(index).arg(soundCount()));
     const Locator locator = d->sounds[size_t(index)].locator;
     const QByteArrayView block = QByteArrayView(d->data).sliced(locator.offset, locator.size);
-    ByteReader reader(block, locator.offset);
-    const QByteArrayView magic = ACS_TRY(reader.bytes(4, "sound header"));
-    const uint32_t riffSize = ACS_TRY(reader.u32("sound header"));
+    binary::Reader reader(block, kFormatName, locator.offset);
+    TRY_ASSIGN(const QByteArrayView magic, reader.bytes(4, "sound header"));
+    TRY_ASSIGN(const uint32_t riffSize, reader.u32("sound header"));
     if (magic != "RIFF")
-        return Error::at(QStringLiteral("sound %1 is not a RIFF file").arg(index), locator.offset);
+        return errorAt(QStringLiteral("sound %1 is not a RIFF file").arg(index), locator.offset);
     // Some files pad the block past the RIFF chunk; the chunk is the sound.
     if (qint64(riffSize) > reader.remaining())
-        return Error::at(QStringLiteral("sound %1 is shorter than its RIFF size of %2 bytes").arg(index).arg(riffSize),
+        return errorAt(QStringLiteral("sound %1 is shorter than its RIFF size of %2 bytes").arg(index).arg(riffSize),
                          locator.offset);
     return block.first(8 + qsizetype(riffSize)).toByteArray();
 }
@@ -709,7 +753,7 @@ ErrorOr<QImage> CharacterFile::renderFrame(const Animation &animation, int frame
                                            std::optional<MouthShape> mouth) const
 {
     if (frameIndex < 0 || frameIndex >= animation.frames.size())
-        return Error::plain(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
+        return error(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
     const ImageProvider provider = [this](uint32_t index) { return image(int(index)); };
     return acs::renderFrame(d->info, animation.frames[frameIndex], provider, mouth);
 }
@@ -717,7 +761,7 @@ ErrorOr<QImage> CharacterFile::renderFrame(const Animation &animation, int frame
 ErrorOr<QImage> CharacterFile::renderFrame(int animationIndex, int frameIndex, std::optional<MouthShape> mouth) const
 {
     if (animationIndex < 0 || animationIndex >= d->animations.size())
-        return Error::plain(QStringLiteral("animation %1 does not exist").arg(animationIndex));
+        return error(QStringLiteral("animation %1 does not exist").arg(animationIndex));
     return renderFrame(d->animations[animationIndex], frameIndex, mouth);
 }
 
@@ -725,14 +769,14 @@ ErrorOr<QRegion> CharacterFile::frameRegion(const Animation &animation, int fram
                                             std::optional<MouthShape> mouth) const
 {
     if (frameIndex < 0 || frameIndex >= animation.frames.size())
-        return Error::plain(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
+        return error(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
     const auto isEmptySlot = [this](uint32_t index) { return !hasImage(int(index)); };
     const QList<FrameImage> layers = frameLayers(animation.frames[frameIndex], mouth, isEmptySlot);
     QRegion result;
     for (const FrameImage &layer : layers) {
         if (!hasImage(int(layer.imageIndex)))
             continue;
-        const Region shape = ACS_TRY(region(int(layer.imageIndex)));
+        TRY_ASSIGN(const Region shape, region(int(layer.imageIndex)));
         result += shape.toRegion().translated(layer.x, layer.y);
     }
     return result & QRegion(0, 0, d->info.width, d->info.height);
@@ -755,9 +799,9 @@ ErrorOr<CharacterData> CharacterFile::toData() const
         ImageEntry entry;
         entry.checksum = imageChecksum(i);
         if (hasImage(i)) {
-            const ImageLayout layout = ACS_TRY(d->layout(i));
-            entry.image = ACS_TRY(decodeImage(layout, d->images[size_t(i)].locator.offset));
-            entry.region = ACS_TRY(decodeRegion(layout));
+            TRY_ASSIGN(const ImageLayout layout, d->layout(i));
+            TRY_ASSIGN(entry.image, decodeImage(layout, d->images[size_t(i)].locator.offset));
+            TRY_ASSIGN(entry.region, decodeRegion(layout));
         }
         data.images.append(std::move(entry));
     }
@@ -799,41 +843,41 @@ void CharacterFile::clearImageCache()
 
 ErrorOr<WaveInfo> parseWave(QByteArrayView wave)
 {
-    ByteReader reader(wave);
-    auto failure = [&](const QString &what) { return Error::at(what, reader.fileOffset()); };
-    const QByteArrayView riff = ACS_TRY(reader.bytes(4, "RIFF header"));
-    const uint32_t riffSize = ACS_TRY(reader.u32("RIFF header"));
-    const QByteArrayView waveTag = ACS_TRY(reader.bytes(4, "RIFF header"));
+    binary::Reader reader(wave, kFormatName);
+    auto failure = [&](const QString &what) { return errorAt(what, reader.fileOffset()); };
+    TRY_ASSIGN(const QByteArrayView riff, reader.bytes(4, "RIFF header"));
+    TRY_ASSIGN(const uint32_t riffSize, reader.u32("RIFF header"));
+    TRY_ASSIGN(const QByteArrayView waveTag, reader.bytes(4, "RIFF header"));
     if (riff != "RIFF" || waveTag != "WAVE")
         return failure(QStringLiteral("sound is not a RIFF WAVE file"));
     if (riffSize < 4 || qint64(riffSize) - 4 > reader.remaining())
         return failure(QStringLiteral("sound's RIFF size %1 does not match its %2 bytes").arg(riffSize).arg(wave.size()));
-    ByteReader chunks = ACS_TRY(reader.sub(qint64(riffSize) - 4, "RIFF body"));
+    TRY_ASSIGN(binary::Reader chunks, reader.sub(qint64(riffSize) - 4, "RIFF body"));
     WaveInfo info;
     bool haveFormat = false;
     bool haveData = false;
     while (chunks.remaining() >= 8 && !(haveFormat && haveData)) {
-        const QByteArrayView id = ACS_TRY(chunks.bytes(4, "RIFF chunk"));
-        const uint32_t size = ACS_TRY(chunks.u32("RIFF chunk"));
+        TRY_ASSIGN(const QByteArrayView id, chunks.bytes(4, "RIFF chunk"));
+        TRY_ASSIGN(const uint32_t size, chunks.u32("RIFF chunk"));
         if (id == "data") {
             // Some writers leave a data size past the end; play what is there.
             info.dataOffset = chunks.position() + 12;
             info.dataSize = std::min<qint64>(size, chunks.remaining());
             haveData = true;
-            ACS_CHECK(chunks.skip(info.dataSize, "sound data"));
+            RETURN_IF_ERROR(chunks.skip(info.dataSize, "sound data"));
         } else {
-            ByteReader chunk = ACS_TRY(chunks.sub(size, "RIFF chunk"));
+            TRY_ASSIGN(binary::Reader chunk, chunks.sub(size, "RIFF chunk"));
             if (id == "fmt ") {
-                info.formatTag = ACS_TRY(chunk.u16("sound format"));
-                info.channels = ACS_TRY(chunk.u16("sound channels"));
-                info.sampleRate = ACS_TRY(chunk.u32("sound sample rate"));
-                ACS_CHECK(chunk.skip(6, "sound format"));
-                info.bitsPerSample = ACS_TRY(chunk.u16("sound bits per sample"));
+                TRY_ASSIGN(info.formatTag, chunk.u16("sound format"));
+                TRY_ASSIGN(info.channels, chunk.u16("sound channels"));
+                TRY_ASSIGN(info.sampleRate, chunk.u32("sound sample rate"));
+                RETURN_IF_ERROR(chunk.skip(6, "sound format"));
+                TRY_ASSIGN(info.bitsPerSample, chunk.u16("sound bits per sample"));
                 haveFormat = true;
             }
         }
         if (size % 2 == 1 && chunks.remaining() > 0) // chunks are word-aligned
-            ACS_CHECK(chunks.skip(1));
+            RETURN_IF_ERROR(chunks.skip(1));
     }
     if (!haveFormat || !haveData)
         return failure(QStringLiteral("sound lacks a format or a data chunk"));

@@ -1,6 +1,7 @@
 #include "acs/acsrender.h"
 
-#include "acs/acsbytereader.h"
+#include "binary/reader.h"
+#include "binary/writer.h"
 
 #include <algorithm>
 #include <array>
@@ -72,14 +73,14 @@ ErrorOr<QImage> renderFrame(const CharacterInfo &info, const Frame &frame, const
                             std::optional<MouthShape> mouth)
 {
     if (info.width > kMaxFrameSide || info.height > kMaxFrameSide)
-        return Error::plain(QStringLiteral("a character of %1 x %2 pixels is too large to draw")
+        return error(QStringLiteral("a character of %1 x %2 pixels is too large to draw")
                                 .arg(info.width)
                                 .arg(info.height));
     QImage canvas(info.width, info.height, QImage::Format_ARGB32);
     if (info.width == 0 || info.height == 0)
         return canvas;
     if (canvas.isNull())
-        return Error::plain(QStringLiteral("cannot make a picture of %1 x %2 pixels").arg(info.width).arg(info.height));
+        return error(QStringLiteral("cannot make a picture of %1 x %2 pixels").arg(info.width).arg(info.height));
     canvas.fill(Qt::transparent);
     const ColorTable table = colorTable(info);
 
@@ -102,14 +103,14 @@ ErrorOr<QImage> renderFrame(const CharacterData &character, const Animation &ani
                             std::optional<MouthShape> mouth)
 {
     if (frameIndex < 0 || frameIndex >= animation.frames.size())
-        return Error::plain(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
+        return error(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
     static const Image kEmpty;
     const ImageProvider provider = [&](uint32_t index) -> ErrorOr<std::shared_ptr<const Image>> {
         if (index >= uint32_t(character.images.size()))
-            return Error::plain(QStringLiteral("image %1 does not exist").arg(index));
+            return error(QStringLiteral("image %1 does not exist").arg(index));
         const ImageEntry &entry = character.images[qsizetype(index)];
         if (entry.image && entry.image->pixels.size() != entry.image->stride() * entry.image->height)
-            return Error::plain(QStringLiteral("image %1 holds %2 bytes where %3 were expected")
+            return error(QStringLiteral("image %1 holds %2 bytes where %3 were expected")
                                     .arg(index)
                                     .arg(entry.image->pixels.size())
                                     .arg(entry.image->stride() * entry.image->height));
@@ -121,18 +122,18 @@ ErrorOr<QImage> renderFrame(const CharacterData &character, const Animation &ani
 
 ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
 {
-    ByteReader reader(dib);
+    binary::Reader reader(dib, kFormatName);
     auto failure = [&](const QString &text) {
-        return Error::plain(QStringLiteral("%1: %2").arg(QLatin1String(what), text));
+        return error(QStringLiteral("%1: %2").arg(QLatin1String(what), text));
     };
-    const uint32_t headerSize = ACS_TRY(reader.u32(what));
-    const int32_t width = ACS_TRY(reader.i32(what));
-    const int32_t rawHeight = ACS_TRY(reader.i32(what));
-    ACS_CHECK(reader.u16(what)); // planes
-    const uint16_t bitCount = ACS_TRY(reader.u16(what));
-    const uint32_t compression = ACS_TRY(reader.u32(what));
-    ACS_CHECK(reader.skip(12, what)); // image size and resolution
-    const uint32_t colorsUsed = ACS_TRY(reader.u32(what));
+    TRY_ASSIGN(const uint32_t headerSize, reader.u32(what));
+    TRY_ASSIGN(const int32_t width, reader.i32(what));
+    TRY_ASSIGN(const int32_t rawHeight, reader.i32(what));
+    RETURN_IF_ERROR(reader.u16(what)); // planes
+    TRY_ASSIGN(const uint16_t bitCount, reader.u16(what));
+    TRY_ASSIGN(const uint32_t compression, reader.u32(what));
+    RETURN_IF_ERROR(reader.skip(12, what)); // image size and resolution
+    TRY_ASSIGN(const uint32_t colorsUsed, reader.u32(what));
     if (headerSize < kDibHeaderSize)
         return failure(QStringLiteral("bitmap header of %1 bytes is too short").arg(headerSize));
     if (compression != 0)
@@ -141,8 +142,8 @@ ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
         return failure(QStringLiteral("bitmap of %1 x %2 pixels is not an icon").arg(width).arg(rawHeight));
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return failure(QStringLiteral("bitmaps of %1 bits a pixel are not supported").arg(bitCount));
-    ByteReader body(dib, 0);
-    ACS_CHECK(body.skip(headerSize, what));
+    binary::Reader body(dib, kFormatName, 0);
+    RETURN_IF_ERROR(body.skip(headerSize, what));
 
     const bool topDown = rawHeight < 0;
     const int height = topDown ? -rawHeight : rawHeight;
@@ -152,12 +153,12 @@ ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
         const uint32_t count = colorsUsed != 0 ? colorsUsed : (1u << bitCount);
         if (count > 256)
             return failure(QStringLiteral("colour table of %1 entries is too long").arg(count));
-        const QByteArrayView table = ACS_TRY(body.bytes(qint64(count) * 4, what));
+        TRY_ASSIGN(const QByteArrayView table, body.bytes(qint64(count) * 4, what));
         for (uint32_t i = 0; i < count; ++i)
             colors[i] = qRgb(uint8_t(table[4 * i + 2]), uint8_t(table[4 * i + 1]), uint8_t(table[4 * i]));
     }
     const qint64 stride = ((qint64(width) * bitCount + 31) / 32) * 4;
-    const QByteArrayView rows = ACS_TRY(body.bytes(stride * height, what));
+    TRY_ASSIGN(const QByteArrayView rows, body.bytes(stride * height, what));
 
     QImage result(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
@@ -178,8 +179,8 @@ ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
 
 ErrorOr<QImage> renderTrayIcon(const TrayIcon &icon)
 {
-    QImage colors = ACS_TRY(decodeDib(icon.colorDib, "tray icon colours"));
-    const QImage mask = ACS_TRY(decodeDib(icon.maskDib, "tray icon mask"));
+    TRY_ASSIGN(QImage colors, decodeDib(icon.colorDib, "tray icon colours"));
+    TRY_ASSIGN(const QImage mask, decodeDib(icon.maskDib, "tray icon mask"));
     // Where the AND mask is set the screen shows through.
     for (int y = 0; y < colors.height(); ++y) {
         auto *out = reinterpret_cast<QRgb *>(colors.scanLine(y));
@@ -201,8 +202,8 @@ TrayIcon makeTrayIcon(const QImage &source)
     const int width = image.width();
     const int height = image.height();
     auto header = [&](QByteArray &out, uint16_t bits, uint32_t colorCount, uint32_t imageSize) {
-        auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i))); };
-        auto put16 = [&](uint16_t v) { out.append(char(v)); out.append(char(v >> 8)); };
+        const auto put32 = [&out](uint32_t v) { binary::append32(out, v); };
+        const auto put16 = [&out](uint16_t v) { binary::append16(out, v); };
         put32(kDibHeaderSize);
         put32(uint32_t(width));
         put32(uint32_t(height));

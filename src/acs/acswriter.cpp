@@ -1,6 +1,7 @@
 #include "acs/acswriter.h"
 
 #include "acs/acscompression.h"
+#include "binary/writer.h"
 
 #include <QSaveFile>
 
@@ -17,31 +18,20 @@ namespace {
 constexpr uint32_t kSignature = 0xABCDABC3;
 constexpr qsizetype kHeaderSize = 36;
 
+// The shared little-endian writer with the character format's own records.
 class ByteWriter
 {
 public:
     QByteArray bytes;
 
     qsizetype size() const { return bytes.size(); }
-    void u8(uint8_t v) { bytes.append(char(v)); }
-    void u16(uint16_t v)
-    {
-        bytes.append(char(v & 0xFF));
-        bytes.append(char(v >> 8));
-    }
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char((v >> (8 * i)) & 0xFF));
-    }
+    void u8(uint8_t v) { binary::append8(bytes, v); }
+    void u16(uint16_t v) { binary::append16(bytes, v); }
+    void u32(uint32_t v) { binary::append32(bytes, v); }
     void i16(int16_t v) { u16(uint16_t(v)); }
     void i32(int32_t v) { u32(uint32_t(v)); }
     void raw(QByteArrayView data) { bytes.append(data); }
-    void patch32(qsizetype at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
-    }
+    void patch32(qsizetype at, uint32_t v) { binary::put32(bytes, at, v); }
     // The terminator follows only non-empty text.
     void string(const QString &text)
     {
@@ -82,7 +72,7 @@ struct Locator
 
 Error invalid(const QString &what)
 {
-    return Error::plain(QStringLiteral("cannot write the character: ") + what);
+    return error(QStringLiteral("cannot write the character: ") + what);
 }
 
 ErrorOr<void> validate(const CharacterData &c)
@@ -331,7 +321,7 @@ uint32_t crc32(QByteArrayView data)
 
 ErrorOr<QByteArray> writeCharacter(const CharacterData &character)
 {
-    ACS_CHECK(validate(character));
+    RETURN_IF_ERROR(validate(character));
     ByteWriter w;
     w.bytes.reserve(1024 * 1024);
     w.raw(QByteArray(kHeaderSize, '\0'));
@@ -395,12 +385,12 @@ ErrorOr<QByteArray> writeCharacter(const CharacterData &character)
 
 ErrorOr<void> saveCharacter(const CharacterData &character, const QString &path)
 {
-    const QByteArray bytes = ACS_TRY(writeCharacter(character));
+    TRY_ASSIGN(const QByteArray bytes, writeCharacter(character));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Error::plain(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return Error::plain(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return {};
 }
 

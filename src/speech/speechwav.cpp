@@ -2,6 +2,8 @@
 
 #include "speech/speechtimeline.h"
 
+#include "binary/writer.h"
+
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -21,18 +23,8 @@ constexpr quint32 HeaderSize = 44; // RIFF, fmt and data headers of a plain PCM 
 constexpr qint64 MaximumDataBytes = 0xFFFFFFFFLL - HeaderSize;
 
 void putTag(QByteArray &out, const char (&tag)[5]) { out.append(tag, 4); }
-void put16(QByteArray &out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-void put32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
+using binary::append16;
+using binary::append32;
 
 } // namespace
 
@@ -53,18 +45,18 @@ bool writeWav(const QString &path, const SpeechUtterance &utterance, QString *er
     QByteArray header;
     header.reserve(HeaderSize);
     putTag(header, "RIFF");
-    put32(header, HeaderSize - 8 + dataBytes);
+    append32(header, HeaderSize - 8 + dataBytes);
     putTag(header, "WAVE");
     putTag(header, "fmt ");
-    put32(header, FormatChunkSize);
-    put16(header, PcmFormat);
-    put16(header, Channels);
-    put32(header, rate);
-    put32(header, rate * BytesPerFrame);
-    put16(header, BytesPerFrame);
-    put16(header, BitsPerSample);
+    append32(header, FormatChunkSize);
+    append16(header, PcmFormat);
+    append16(header, Channels);
+    append32(header, rate);
+    append32(header, rate * BytesPerFrame);
+    append16(header, BytesPerFrame);
+    append16(header, BitsPerSample);
     putTag(header, "data");
-    put32(header, dataBytes);
+    append32(header, dataBytes);
 
     QByteArray data(qsizetype(dataBytes), Qt::Uninitialized);
     for (qint64 i = 0; i < frames; ++i)
