@@ -120,7 +120,7 @@ std::string writeLargeBank(const QTemporaryDir &dir)
     const QString path = dir.filePath(QStringLiteral("large.mdb"));
     const jet::Status status = jet::writeJet4Database(path, {table}, QString());
     if (!status)
-        qFatal("Cannot write the large bank: %s", qPrintable(status.description()));
+        qFatal("Cannot write the large bank: %s", qPrintable(status.errorMessage()));
     return path.toStdString();
 }
 

@@ -35,7 +35,7 @@ QString makeBank(const QTemporaryDir &dir)
     const QString path = dir.filePath(QStringLiteral("bank.mdb"));
     const jet::Status status = jet::writeJet4Database(path, tables, Password);
     if (!status)
-        qFatal("Cannot write the benchmark bank: %s", qPrintable(status.description()));
+        qFatal("Cannot write the benchmark bank: %s", qPrintable(status.errorMessage()));
     return path;
 }
 
@@ -54,7 +54,7 @@ void refreshSection(benchmark::State &state)
         state.SkipWithError("Refresh failed");
     for (auto _ : state) {
         const jet::Status status = control.Refresh();
-        benchmark::DoNotOptimize(status.isOk());
+        benchmark::DoNotOptimize(status.hasValue());
     }
     state.counters["rows"] = control.Recordset().RecordCount();
 }

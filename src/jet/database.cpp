@@ -214,11 +214,11 @@ struct Database::Private
     // a table costs no fresh allocations.
     std::vector<std::unique_ptr<char[]>> bindBuffers;
 
-    Status fail(const QString &what) const
+    binary::Error fail(const QString &what) const
     {
-        return Status::failure(QStringLiteral("%1: %2").arg(displayName, what));
+        return binary::Error::plain(displayName, what);
     }
-    Status truncated() const { return fail(tr("the file is truncated or damaged.")); }
+    binary::Error truncated() const { return fail(tr("the file is truncated or damaged.")); }
     // Hands libmdb the page stream in place of its own.
     bool usePageStream();
     // Checks that every page the usage map of the table defined on the
@@ -262,14 +262,14 @@ Result<Database> Database::open(const QString &path, const QString &password)
     const QString name = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!QFileInfo::exists(path))
-        return Status::failure(QStringLiteral("%1: %2").arg(name, tr("the file does not exist.")));
+        return binary::Error(QStringLiteral("%1: %2").arg(name, tr("the file does not exist.")));
     if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("%1: %2").arg(name, file.errorString()));
+        return binary::Error(QStringLiteral("%1: %2").arg(name, file.errorString()));
     if (file.size() > MaxFileSize)
-        return Status::failure(QStringLiteral("%1: %2").arg(name, tr("not a Jet (Access .mdb) database file.")));
+        return binary::Error(QStringLiteral("%1: %2").arg(name, tr("not a Jet (Access .mdb) database file.")));
     QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Status::failure(QStringLiteral("%1: %2").arg(name, file.errorString()));
+        return binary::Error(QStringLiteral("%1: %2").arg(name, file.errorString()));
     return fromBytes(std::move(contents), password, name);
 }
 
@@ -278,9 +278,9 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
 {
     Result<HeaderPage> header = readHeaderPage(contents, displayName);
     if (!header)
-        return header.status();
+        return header.error();
     if (!header->acceptsPassword(password))
-        return Status::failure(tr("Not a valid password."));
+        return binary::Error(tr("Not a valid password."));
 
     auto d = std::make_unique<Private>();
     d->displayName = displayName;
@@ -302,8 +302,7 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
     d->mdb = mdb_open_buffer(d->contents.data(), size_t(d->contents.size()), MDB_NOFLAGS);
     if (!d->mdb || !d->usePageStream())
         return d->fail(tr("the file is damaged (its first page cannot be read)."));
-    if (Status status = d->readCatalog(); !status)
-        return status;
+    RETURN_IF_ERROR(d->readCatalog());
     // A file cut short loses pages at its end, which may belong to any
     // table; each one's pages are looked for now, so that the loss shows
     // however the file is used.
@@ -311,8 +310,7 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
         const auto user = std::find_if(d->tables.begin(), d->tables.end(),
                                        [page](const Private::CatalogTable &table) { return table.entry->table_pg == page; });
         const QString name = user != d->tables.end() ? user->name : QStringLiteral("MSysObjects");
-        if (Status status = d->checkTablePages(page, name); !status)
-            return status;
+        RETURN_IF_ERROR(d->checkTablePages(page, name));
     }
     return Database(std::move(d));
 }
@@ -359,7 +357,7 @@ Status Database::Private::checkTablePages(unsigned long definitionPage, const QS
             break;
         page = guint32(next);
     }
-    return Status::success();
+    return {};
 }
 
 // libmdb's own catalog reader also parses every object's property blob, and
@@ -423,7 +421,7 @@ Status Database::Private::readCatalog()
         return fail(tr("the file is damaged (its table catalog cannot be read)."));
     if (damaged)
         return fail(tr("the file is damaged (its table catalog is invalid)."));
-    return Status::success();
+    return {};
 }
 
 Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableName,
@@ -523,7 +521,7 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
     }
     if (stream.readPastEnd)
         return truncated();
-    return Status::success();
+    return {};
 }
 
 std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer)
@@ -628,16 +626,14 @@ Result<Table> Database::readTable(const QString &name) const
 
     Table table;
     table.name = found->name;
-    const Status status = d->readRows(found->entry.get(), found->name, &table.columns, {},
-                                      [&table](RowValues values) {
+    RETURN_IF_ERROR(d->readRows(found->entry.get(), found->name, &table.columns, {},
+                                [&table](RowValues values) {
         QStringList row;
         row.reserve(qsizetype(values.size()));
         for (const QByteArrayView value : values)
             row.append(QString::fromUtf8(value));
         table.rows.append(std::move(row));
-    });
-    if (!status)
-        return status;
+    }));
     return table;
 }
 

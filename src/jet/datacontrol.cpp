@@ -17,7 +17,7 @@ QString tr(const char *text)
 // The description the database engine gives a move that needs a current record.
 Status noCurrentRecord()
 {
-    return Status::failure(tr("No current record."));
+    return binary::Error(tr("No current record."));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ Status Recordset::moveTo(qsizetype position)
     m_position = position;
     if (m_moved)
         m_moved();
-    return Status::success();
+    return {};
 }
 
 void Recordset::reset(Table table)
@@ -164,20 +164,20 @@ Status DataControl::openDatabase()
         && m_openedPassword == pwd && info.exists()
         && info.lastModified() == m_openedModified && info.size() == m_openedSize;
     if (current)
-        return Status::success();
+        return {};
 
     m_database.reset();
     if (m_databaseName.isEmpty())
-        return Status::failure(tr("No database name has been set."));
+        return binary::Error(tr("No database name has been set."));
     Result<Database> database = Database::open(m_databaseName, pwd);
     if (!database)
-        return database.status();
+        return database.error();
     m_database.emplace(std::move(database).value());
     m_openedName = m_databaseName;
     m_openedPassword = pwd;
     m_openedModified = info.lastModified();
     m_openedSize = info.size();
-    return Status::success();
+    return {};
 }
 
 Status DataControl::Refresh()
@@ -185,13 +185,13 @@ Status DataControl::Refresh()
     Status status = openDatabase();
     if (status) {
         if (m_recordSource.isEmpty()) {
-            status = Status::failure(tr("No record source has been set."));
+            status = binary::Error(tr("No record source has been set."));
         } else {
             Result<Table> table = m_database->readTable(m_recordSource);
             if (table) {
                 for (const Binding &binding : std::as_const(m_bindings)) {
                     if (binding.context && table->columnIndex(binding.field) < 0) {
-                        status = Status::failure(
+                        status = binary::Error(
                             QStringLiteral("%1: %2").arg(
                                 m_database->displayName(),
                                 tr("table \"%1\" has no field \"%2\".").arg(table->name, binding.field)));
@@ -203,7 +203,7 @@ Status DataControl::Refresh()
                     return status;
                 }
             } else {
-                status = table.status();
+                status = table.error();
             }
         }
     }

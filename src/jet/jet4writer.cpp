@@ -1370,7 +1370,7 @@ QString checkInput(const QList<TableDefinition> &tables, const QString &password
 Status writeJet4Database(const QString &path, const QList<TableDefinition> &tables, const QString &password)
 {
     const auto failure = [&](const QString &reason) {
-        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return binary::Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     };
     if (const QString problem = checkInput(tables, password); !problem.isEmpty())
         return failure(problem);
@@ -1393,7 +1393,7 @@ Status writeJet4Database(const QString &path, const QList<TableDefinition> &tabl
     }
     if (!out.commit())
         return failure(out.errorString());
-    return Status::success();
+    return {};
 }
 
 } // namespace jet

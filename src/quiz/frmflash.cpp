@@ -367,7 +367,7 @@ void frmFlash::load()
 
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed)
-        forms::MsgBox(this, refreshed.description());
+        forms::MsgBox(this, refreshed.errorMessage());
     Command1->setFocus();
 }
 
@@ -399,7 +399,7 @@ void frmFlash::chooseSection(int section)
     datPrimaryRS->setRecordSource(table);
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
-        forms::MsgBox(this, refreshed.description());
+        forms::MsgBox(this, refreshed.errorMessage());
         return;
     }
     if (datPrimaryRS->Recordset().RecordCount() == 0)
@@ -482,7 +482,7 @@ bool frmFlash::advance(bool wrap)
         if (moved && recordset.isEOF())
             moved = recordset.MoveLast();
         if (!moved) {
-            reportNavigationFailure(moved.description());
+            reportNavigationFailure(moved.errorMessage());
             return false;
         }
         speak(Text1->toPlainText());
@@ -493,7 +493,7 @@ bool frmFlash::advance(bool wrap)
     speak(QString::fromLatin1(CompletionText));
     const jet::Status moved = recordset.MoveFirst();
     if (!moved) {
-        reportNavigationFailure(moved.description());
+        reportNavigationFailure(moved.errorMessage());
         return false;
     }
     // Question 1 is read too, so a cycle of the advance misses no question.
@@ -509,7 +509,7 @@ void frmFlash::Picture1_Click()
     if (recordset.AbsolutePosition() > 0) {
         const jet::Status moved = recordset.MovePrevious();
         if (!moved) {
-            reportNavigationFailure(moved.description());
+            reportNavigationFailure(moved.errorMessage());
             return;
         }
     }
@@ -587,7 +587,7 @@ void frmFlash::Combo1_Click()
     if (moved && recordset.isEOF())
         moved = recordset.MoveLast();
     if (!moved) {
-        forms::MsgBox(this, moved.description());
+        forms::MsgBox(this, moved.errorMessage());
         return;
     }
     speak(Text1->toPlainText());

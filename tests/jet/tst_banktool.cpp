@@ -271,7 +271,7 @@ void tst_BankTool::dumpMatchesMdbExport()
         QSKIP("mdb-export is not installed");
     const QString bank = m_dir->filePath(QStringLiteral("blobs.mdb"));
     const jet::Status written = jet::writeJet4Database(bank, {binaryTable()}, QString());
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
     if (databaseKey != 0) {
         // As Access's "Encrypt database" leaves it: the key in the header,
         // every later page encrypted with it.

@@ -149,11 +149,11 @@ void tst_Database::password()
     QVERIFY(!bytes.isEmpty());
 
     Result<Database> database = Database::fromBytes(bytes, password, source);
-    QCOMPARE(database.isOk(), opens);
+    QCOMPARE(database.hasValue(), opens);
     if (opens)
         QVERIFY(!database->tableNames().isEmpty());
     else
-        QCOMPARE(database.description(), QStringLiteral("Not a valid password."));
+        QCOMPARE(database.errorMessage(), QStringLiteral("Not a valid password."));
 }
 
 void tst_Database::roundTrip_data()
@@ -179,13 +179,13 @@ void tst_Database::roundTrip()
 
     const QString path = m_dir.filePath(QStringLiteral("roundtrip.mdb"));
     const Status written = writeJet4Database(path, {textTable(QStringLiteral("Values"), values)}, QString());
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
     Result<Database> database = Database::open(path, QString());
-    QVERIFY2(database, qPrintable(database.description()));
+    QVERIFY2(database, qPrintable(database.errorMessage()));
     QCOMPARE(database->format(), Format::Jet4);
     QCOMPARE(database->tableNames(), QStringList{QStringLiteral("Values")});
     Result<Table> table = database->readTable(QStringLiteral("values"));
-    QVERIFY2(table, qPrintable(table.description()));
+    QVERIFY2(table, qPrintable(table.errorMessage()));
     QCOMPARE(table->columns.size(), 3);
     QCOMPARE(table->columns[0].kind, ColumnKind::LongInteger);
     QCOMPARE(table->columns[1].kind, ColumnKind::Text);
@@ -215,7 +215,7 @@ void tst_Database::nullsAndTables()
 
     Result<Table> missing = database->readTable(QStringLiteral("MSysObjects"));
     QVERIFY(!missing); // system tables are not user tables
-    QVERIFY(missing.description().contains(QStringLiteral("MSysObjects")));
+    QVERIFY(missing.errorMessage().contains(QStringLiteral("MSysObjects")));
 }
 
 void tst_Database::realFiles()
@@ -224,7 +224,7 @@ void tst_Database::realFiles()
     if (jet3.isEmpty())
         QSKIP("The Jet sample files are not available");
     Result<Database> database = Database::open(jet3, QString());
-    QVERIFY2(database, qPrintable(database.description()));
+    QVERIFY2(database, qPrintable(database.errorMessage()));
     QCOMPARE(database->format(), Format::Jet3);
     QCOMPARE(database->tableNames(), (QStringList{"Table1", "Table2", "Table3", "Table4"}));
     Result<Table> table = database->readTable(QStringLiteral("Table1"));
@@ -236,7 +236,7 @@ void tst_Database::realFiles()
 
     const QString jet4 = samplePath(QStringLiteral("V2003_with-password.mdb"));
     Result<Database> protectedDb = Database::open(jet4, QStringLiteral("password"));
-    QVERIFY2(protectedDb, qPrintable(protectedDb.description()));
+    QVERIFY2(protectedDb, qPrintable(protectedDb.errorMessage()));
     Result<Table> table1 = protectedDb->readTable(QStringLiteral("Table1"));
     QVERIFY(table1);
     QCOMPARE(table1->rows.value(0), (QStringList{"1", "One"}));
@@ -300,9 +300,9 @@ void tst_Database::mustFailCleanly()
         // A file may open and then fail when its table is read.
         Result<Table> table = database->readTable(QStringLiteral("Words"));
         QVERIFY(!table);
-        QVERIFY(table.description().startsWith(QStringLiteral("broken.mdb: ")));
+        QVERIFY(table.errorMessage().startsWith(QStringLiteral("broken.mdb: ")));
     } else {
-        QVERIFY(database.description().startsWith(QStringLiteral("broken.mdb: ")));
+        QVERIFY(database.errorMessage().startsWith(QStringLiteral("broken.mdb: ")));
     }
 }
 
@@ -334,21 +334,21 @@ void tst_Database::encryptedPages()
     }
     const QByteArray plainBytes = readAll(source);
     Result<Database> plain = Database::fromBytes(plainBytes, password, QStringLiteral("plain.mdb"));
-    QVERIFY2(plain, qPrintable(plain.description()));
+    QVERIFY2(plain, qPrintable(plain.errorMessage()));
     const QByteArray encryptedBytes = encrypted(plainBytes, plain->format(), key);
     QVERIFY(encryptedBytes.mid(2 * 4096, 4096) != plainBytes.mid(2 * 4096, 4096));
 
     Result<Database> database = Database::fromBytes(encryptedBytes, password, QStringLiteral("encrypted.mdb"));
-    QVERIFY2(database, qPrintable(database.description()));
+    QVERIFY2(database, qPrintable(database.errorMessage()));
     QCOMPARE(database->tableNames(), plain->tableNames());
     QVERIFY(!database->tableNames().isEmpty());
     for (const QString &name : database->tableNames()) {
         Result<Table> table = database->readTable(name);
-        QVERIFY2(table, qPrintable(table.description()));
+        QVERIFY2(table, qPrintable(table.errorMessage()));
         QCOMPARE(table->rows, plain->readTable(name)->rows);
     }
     // The password is still checked.
-    QCOMPARE(Database::fromBytes(encryptedBytes, password + u'x', QStringLiteral("encrypted.mdb")).description(),
+    QCOMPARE(Database::fromBytes(encryptedBytes, password + u'x', QStringLiteral("encrypted.mdb")).errorMessage(),
              QStringLiteral("Not a valid password."));
 }
 
@@ -392,14 +392,14 @@ void tst_Database::cutShort()
     const QString truncated = QStringLiteral("cut.mdb: the file is truncated or damaged.");
     Result<Database> database = Database::fromBytes(whole.left(pages * pageSize), QString(), QStringLiteral("cut.mdb"));
     if (!database) {
-        QCOMPARE(database.description(), truncated);
+        QCOMPARE(database.errorMessage(), truncated);
         return;
     }
     QString failure;
     for (const QString &name : database->tableNames()) {
         Result<Table> table = database->readTable(name);
         if (!table)
-            failure = table.description();
+            failure = table.errorMessage();
     }
     QCOMPARE(failure, truncated);
 }

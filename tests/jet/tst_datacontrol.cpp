@@ -59,7 +59,7 @@ void tst_DataControl::initTestCase()
     const Status written = writeJet4Database(
         m_bank, {questionTable("T0", 0), questionTable("T1", 1), questionTable("T3", 3), questionTable("T40", 40)},
         Password);
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
 }
 
 void tst_DataControl::bindBoxes(DataControl &control)
@@ -166,7 +166,7 @@ void tst_DataControl::cursor()
     control.setConnect(";pwd=" + Password);
     control.setRecordSource(QStringLiteral("T%1").arg(rows));
     const Status refreshed = control.Refresh();
-    QVERIFY2(refreshed, qPrintable(refreshed.description()));
+    QVERIFY2(refreshed, qPrintable(refreshed.errorMessage()));
     Recordset &rs = control.Recordset();
     QCOMPARE(rs.RecordCount(), rows);
 
@@ -179,7 +179,7 @@ void tst_DataControl::cursor()
     else if (start == u"eof")
         QVERIFY(rs.MoveLast() && rs.MoveNext());
 
-    Status status = Status::success();
+    Status status;
     if (move == u"MoveFirst")
         status = rs.MoveFirst();
     else if (move == u"MoveLast")
@@ -191,9 +191,9 @@ void tst_DataControl::cursor()
     else
         status = rs.Move(by);
 
-    QCOMPARE(status.isOk(), ok);
+    QCOMPARE(status.hasValue(), ok);
     if (!ok)
-        QCOMPARE(status.description(), QStringLiteral("No current record."));
+        QCOMPARE(status.errorMessage(), QStringLiteral("No current record."));
     const bool current = expected >= 0 && expected < rows;
     QCOMPARE(rs.BOF(), rows == 0 || expected < 0);
     QCOMPARE(rs.isEOF(), rows == 0 || expected >= rows);
@@ -284,15 +284,15 @@ void tst_DataControl::refreshFailure()
     control.setRecordSource(source);
     const Status status = control.Refresh();
     QVERIFY(!status);
-    QVERIFY(!status.description().isEmpty());
+    QVERIFY(!status.errorMessage().isEmpty());
     if (!message.isEmpty())
-        QCOMPARE(status.description(), message);
+        QCOMPARE(status.errorMessage(), message);
     // Nothing of the old record set stays on show.
     QCOMPARE(shown, QString());
     QCOMPARE(control.Recordset().RecordCount(), 0);
     QVERIFY(control.Recordset().BOF() && control.Recordset().isEOF());
     QCOMPARE(control.Recordset().AbsolutePosition(), -1);
-    QCOMPARE(control.Recordset().MoveNext().description(), QStringLiteral("No current record."));
+    QCOMPARE(control.Recordset().MoveNext().errorMessage(), QStringLiteral("No current record."));
 }
 
 void tst_DataControl::reopensWhenConnectChanges()
@@ -301,12 +301,12 @@ void tst_DataControl::reopensWhenConnectChanges()
     control.setDatabaseName(m_bank);
     control.setConnect(QStringLiteral(";pwd=wrong"));
     control.setRecordSource(QStringLiteral("T1"));
-    QCOMPARE(control.Refresh().description(), QStringLiteral("Not a valid password."));
+    QCOMPARE(control.Refresh().errorMessage(), QStringLiteral("Not a valid password."));
     control.setConnect(";pwd=" + Password);
     QVERIFY(control.Refresh());
     QCOMPARE(control.Recordset().fieldText(QStringLiteral("Question")), QStringLiteral("Question 1"));
     control.setConnect(QStringLiteral(";pwd=wrong"));
-    QCOMPARE(control.Refresh().description(), QStringLiteral("Not a valid password."));
+    QCOMPARE(control.Refresh().errorMessage(), QStringLiteral("Not a valid password."));
 }
 
 void tst_DataControl::connectPassword_data()
@@ -347,7 +347,7 @@ void tst_DataControl::typedPassword()
     QFETCH(QString, password);
     const QString bank = m_dir.filePath(QStringLiteral("typed.mdb"));
     const Status written = writeJet4Database(bank, {questionTable("T1", 1)}, password);
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
 
     DataControl control;
     control.setDatabaseName(bank);
@@ -355,11 +355,11 @@ void tst_DataControl::typedPassword()
     control.setRecordSource(QStringLiteral("T1"));
     control.setPassword(password);
     const Status status = control.Refresh();
-    QVERIFY2(status, qPrintable(status.description()));
+    QVERIFY2(status, qPrintable(status.errorMessage()));
     QCOMPARE(control.Recordset().fieldText(QStringLiteral("Question")), QStringLiteral("Question 1"));
 
     control.setPassword(password + QStringLiteral("x"));
-    QCOMPARE(control.Refresh().description(), QStringLiteral("Not a valid password."));
+    QCOMPARE(control.Refresh().errorMessage(), QStringLiteral("Not a valid password."));
 }
 
 QTEST_GUILESS_MAIN(tst_DataControl)

@@ -415,7 +415,7 @@ void tst_Jet4Writer::roundTrip()
     const QString path = m_dir.filePath(QStringLiteral("%1.mdb").arg(QString::fromLatin1(QTest::currentDataTag())));
 
     const jet::Status status = jet::writeJet4Database(path, tables, QString());
-    QVERIFY2(status.isOk(), qPrintable(status.description()));
+    QVERIFY2(status.hasValue(), qPrintable(status.errorMessage()));
     QCOMPARE(QFileInfo(path).size() % 4096, 0);
 
     QCOMPARE(run(QStringLiteral("mdb-ver"), {path}).trimmed(), QByteArray("JET4"));
@@ -443,11 +443,11 @@ void tst_Jet4Writer::roundTrip()
 
     // Our own reader sees the same tables and values (NULL reads as empty).
     auto database = jet::Database::open(path, QString());
-    QVERIFY2(database.isOk(), qPrintable(database.description()));
+    QVERIFY2(database.hasValue(), qPrintable(database.errorMessage()));
     QCOMPARE(database->tableNames(), expectedNames);
     for (const TableDefinition &table : tables) {
         auto read = database->readTable(table.name);
-        QVERIFY2(read.isOk(), qPrintable(read.description()));
+        QVERIFY2(read.hasValue(), qPrintable(read.errorMessage()));
         QCOMPARE(read->columns.size(), table.columns.size());
         for (int c = 0; c < table.columns.size(); ++c)
             QCOMPARE(read->columns.at(c).name, table.columns.at(c).name);
@@ -483,7 +483,7 @@ void tst_Jet4Writer::password()
     const QString path = m_dir.filePath(QStringLiteral("password.mdb"));
     const TableDefinition table = questionTable(QStringLiteral("FlashA"), {{QStringLiteral("Q"), QStringLiteral("A")}});
     const jet::Status status = jet::writeJet4Database(path, {table}, password);
-    QVERIFY2(status.isOk(), qPrintable(status.description()));
+    QVERIFY2(status.hasValue(), qPrintable(status.errorMessage()));
 
     const QByteArray header = clearHeader(path);
     QCOMPARE(header.size(), 4096);
@@ -526,11 +526,11 @@ void tst_Jet4Writer::password()
 
     // Our reader opens the file with its password and refuses a wrong one.
     auto database = jet::Database::open(path, password);
-    QVERIFY2(database.isOk(), qPrintable(database.description()));
+    QVERIFY2(database.hasValue(), qPrintable(database.errorMessage()));
     QCOMPARE(database->readTable(QStringLiteral("FlashA"))->rows.size(), 1);
     auto wrong = jet::Database::open(path, password + QLatin1Char('x'));
-    QVERIFY(!wrong.isOk());
-    QVERIFY(wrong.description().contains(QLatin1String("Not a valid password.")));
+    QVERIFY(!wrong.hasValue());
+    QVERIFY(wrong.errorMessage().contains(QLatin1String("Not a valid password.")));
 }
 
 void tst_Jet4Writer::refusesBadInput_data()
@@ -612,9 +612,9 @@ void tst_Jet4Writer::refusesBadInput()
     }
 
     const jet::Status status = jet::writeJet4Database(path, tables, password);
-    QVERIFY(!status.isOk());
-    QVERIFY(!status.description().isEmpty());
-    qDebug() << status.description();
+    QVERIFY(!status.hasValue());
+    QVERIFY(!status.errorMessage().isEmpty());
+    qDebug() << status.errorMessage();
 
     QFile existing(path);
     QVERIFY(existing.open(QIODevice::ReadOnly));

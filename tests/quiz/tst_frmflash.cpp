@@ -210,7 +210,7 @@ bool TestFrmFlash::writeBank(int sectionBSize)
          section(QStringLiteral("FlashC"), 0)},
         QString::fromLatin1(Password));
     if (!written)
-        qWarning("%s", qPrintable(written.description()));
+        qWarning("%s", qPrintable(written.errorMessage()));
     return bool(written);
 }
 
@@ -350,7 +350,7 @@ void TestFrmFlash::bankPasswordAsItStands()
         QFile::rename(bankPath + QStringLiteral(".kept"), bankPath);
     });
     const jet::Status written = jet::writeJet4Database(bankPath, {section(QStringLiteral("FlashA"), 2)}, password);
-    QVERIFY2(written, qPrintable(written.description()));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
     {
         QSettings settings(settingsPath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("Bank/Password"), password);

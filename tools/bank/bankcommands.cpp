@@ -113,13 +113,13 @@ jet::Result<QString> password(const Options &options)
     if (options.settingsFile) {
         const QString &path = *options.settingsFile;
         if (!QFileInfo(path).isFile())
-            return jet::Status::failure(QStringLiteral("%1: the settings file does not exist.").arg(path));
+            return binary::Error(QStringLiteral("%1: the settings file does not exist.").arg(path));
         QSettings settings(path, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
-            return jet::Status::failure(QStringLiteral("%1: the settings file cannot be read.").arg(path));
+            return binary::Error(QStringLiteral("%1: the settings file cannot be read.").arg(path));
         const QVariant value = settings.value(QStringLiteral("Bank/Password"));
         if (!value.isValid())
-            return jet::Status::failure(
+            return binary::Error(
                 QStringLiteral("%1: the settings file has no [Bank] Password.").arg(path));
         return value.toString();
     }
@@ -127,9 +127,9 @@ jet::Result<QString> password(const Options &options)
         const QString &path = *options.passwordFile;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return jet::Status::failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+            return binary::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
         if (file.size() > MaxPasswordFileSize)
-            return jet::Status::failure(QStringLiteral("%1: too large for a password file.").arg(path));
+            return binary::Error(QStringLiteral("%1: too large for a password file.").arg(path));
         QByteArray line = file.readAll();
         const qsizetype end = line.indexOf('\n');
         if (end >= 0)
@@ -145,10 +145,10 @@ jet::Result<jet::Database> openDatabase(const Options &options, const QString &p
 {
     jet::Result<QString> pwd = password(options);
     if (!pwd)
-        return pwd.status();
+        return pwd.error();
     jet::Result<jet::Database> database = jet::Database::open(path, *pwd);
     if (!database)
-        return database.status();
+        return database.error();
     return database;
 }
 
@@ -262,7 +262,7 @@ int dump(const Options &options, QIODevice &out, QTextStream &err)
     }
     jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
     if (!database) {
-        err << database.description() << '\n';
+        err << database.errorMessage() << '\n';
         return ExitFailed;
     }
     if (options.positional.size() == 1) {
@@ -285,7 +285,7 @@ int dump(const Options &options, QIODevice &out, QTextStream &err)
     });
     if (!read) {
         writer.flush();
-        err << read.description() << '\n';
+        err << read.errorMessage() << '\n';
         return ExitFailed;
     }
     if (!headerWritten)
@@ -304,7 +304,7 @@ QStringList bankProblems(const jet::Database &database)
     for (const QString &name : SectionTables) {
         jet::Result<jet::Table> table = database.readTable(name);
         if (!table) {
-            problems.append(table.description());
+            problems.append(table.errorMessage());
             continue;
         }
         const qsizetype id = table->columnIndex(QStringLiteral("ID"));
@@ -347,7 +347,7 @@ int check(const Options &options, QIODevice &device, QTextStream &err)
     }
     jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
     if (!database) {
-        err << database.description() << '\n';
+        err << database.errorMessage() << '\n';
         return ExitFailed;
     }
     QTextStream out(&device);
@@ -392,14 +392,14 @@ int build(const Options &options, QTextStream &err)
 
     jet::Result<QString> pwd = password(options);
     if (!pwd) {
-        err << pwd.description() << '\n';
+        err << pwd.errorMessage() << '\n';
         return ExitFailed;
     }
     QList<jet::TableDefinition> tables;
     for (const QString &source : sources) {
         jet::Result<jet::TableDefinition> table = readSource(source);
         if (!table) {
-            err << table.description() << '\n';
+            err << table.errorMessage() << '\n';
             return ExitFailed;
         }
         for (const jet::TableDefinition &other : std::as_const(tables)) {
@@ -412,7 +412,7 @@ int build(const Options &options, QTextStream &err)
     }
     const jet::Status written = jet::writeJet4Database(output, tables, *pwd);
     if (!written) {
-        err << written.description() << '\n';
+        err << written.errorMessage() << '\n';
         return ExitFailed;
     }
     return ExitOk;

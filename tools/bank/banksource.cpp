@@ -12,11 +12,11 @@ constexpr qint64 MaxSourceSize = 64 * 1024 * 1024;
 // Jet tables hold at most 255 columns.
 constexpr qsizetype MaxColumns = 255;
 
-jet::Status failure(const QString &path, qsizetype line, const QString &what)
+binary::Error failure(const QString &path, qsizetype line, const QString &what)
 {
     if (line > 0)
-        return jet::Status::failure(QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what));
-    return jet::Status::failure(QStringLiteral("%1: %2").arg(path, what));
+        return binary::Error(QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what));
+    return binary::Error(QStringLiteral("%1: %2").arg(path, what));
 }
 
 // One line of a tab-separated source, with its escapes undone.
@@ -29,7 +29,7 @@ jet::Result<QStringList> splitTsvLine(const QString &line)
             fields.append(QString());
         } else if (c == u'\\') {
             if (i + 1 >= line.size())
-                return jet::Status::failure(QStringLiteral("a backslash ends the line"));
+                return binary::Error(QStringLiteral("a backslash ends the line"));
             const QChar next = line[++i];
             if (next == u'n')
                 fields.last().append(u'\n');
@@ -38,7 +38,7 @@ jet::Result<QStringList> splitTsvLine(const QString &line)
             else if (next == u'\\')
                 fields.last().append(u'\\');
             else
-                return jet::Status::failure(QStringLiteral("unknown escape \\%1").arg(next));
+                return binary::Error(QStringLiteral("unknown escape \\%1").arg(next));
         } else if (c == u'\r' && i + 1 == line.size()) {
             // A line written on Windows: the CR belongs to the line break.
         } else {
@@ -131,14 +131,14 @@ jet::Result<jet::TableDefinition> readSource(const QString &path)
                 continue; // blank lines, such as the end of the last line
             jet::Result<QStringList> fields = splitTsvLine(lines[i]);
             if (!fields)
-                return failure(path, i + 1, fields.description());
+                return failure(path, i + 1, fields.errorMessage());
             records.append(std::move(fields).value());
             recordLines.append(i + 1);
         }
     } else if (suffix == u"csv") {
         jet::Result<QList<QStringList>> split = splitCsv(text, path);
         if (!split)
-            return split.status();
+            return split.error();
         for (QStringList &record : split.value()) {
             if (record.size() == 1 && record.first().isEmpty())
                 continue;
