@@ -43,11 +43,6 @@ forms::TwipRect frmWallpaper::thumbnailPlace(int n)
     return {FirstEdge + Pitch * column, FirstEdge + Pitch * row, BoxSide, BoxSide};
 }
 
-QString frmWallpaper::tileFileOf(int n)
-{
-    return QStringLiteral("\\Tiles\\%1.jpg").arg(n);
-}
-
 forms::PictureBox *frmWallpaper::thumbnail(int n) const
 {
     return n >= 1 && n <= ThumbnailCount ? Picture.at(n - 1) : nullptr;

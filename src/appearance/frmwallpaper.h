@@ -29,8 +29,6 @@ public:
 
     // Where thumbnail n (1 to 28) stands, in twips within the client area.
     static forms::TwipRect thumbnailPlace(int n);
-    // The tile file of thumbnail n, relative to the program's folder.
-    static QString tileFileOf(int n);
 
     // The click on thumbnail n. A tile file that is missing or not a picture,
     // or a quiz window that is no longer open, is reported and changes nothing.

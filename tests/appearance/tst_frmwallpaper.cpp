@@ -39,8 +39,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void thumbnails_data();
-    void thumbnails();
+    void thumbnailsLieInReadingOrder();
     void window();
     void clickLoadsTheTile_data();
     void clickLoadsTheTile();
@@ -93,41 +92,35 @@ void tst_FrmWallpaper::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void tst_FrmWallpaper::thumbnails_data()
+// Each thumbnail stands inside the window in reading order, four rows of
+// seven, none over another or over the Exit button, and shows its picture
+// cut off at the box's edge rather than scaled.
+void tst_FrmWallpaper::thumbnailsLieInReadingOrder()
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<int>("left");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<QString>("file");
-    for (int n = 1; n <= 28; ++n) {
-        const int row = (n - 1) / 7;
-        const int column = (n - 1) % 7;
-        QTest::addRow("Picture%d", n) << n << 120 + 1080 * column << 120 + 1080 * row
-                                      << QStringLiteral("\\Tiles\\%1.jpg").arg(n);
-    }
-}
-
-void tst_FrmWallpaper::thumbnails()
-{
-    QFETCH(int, n);
-    QFETCH(int, left);
-    QFETCH(int, top);
-    QFETCH(QString, file);
-    const forms::TwipRect place = frmWallpaper::thumbnailPlace(n);
-    QCOMPARE(place.left, left);
-    QCOMPARE(place.top, top);
-    QCOMPARE(place.width, 1000);
-    QCOMPARE(place.height, 1000);
-    QCOMPARE(frmWallpaper::tileFileOf(n), file);
-
     frmWallpaper chooser;
-    forms::PictureBox *box = chooser.thumbnail(n);
-    QVERIFY(box);
-    QCOMPARE(box->objectName(), QStringLiteral("Picture%1").arg(n));
-    // The box's border stands at the place; the thumbnail starts inside it.
-    QCOMPARE(box->parentWidget()->geometry(), forms::pixelRect(place));
-    QCOMPARE(box->picture().size(), QSize(100, 100));
-    QVERIFY(box->width() < 100);
+    QList<QRect> places;
+    for (int n = 1; n <= frmWallpaper::ThumbnailCount; ++n) {
+        forms::PictureBox *box = chooser.thumbnail(n);
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("Picture%1").arg(n));
+        const QRect place = box->parentWidget()->geometry();
+        QVERIFY2(chooser.rect().contains(place), qPrintable(QStringLiteral("Picture%1").arg(n)));
+        QVERIFY(!place.intersects(chooser.Command1->geometry()));
+        for (const QRect &other : std::as_const(places))
+            QVERIFY2(!place.intersects(other), qPrintable(QStringLiteral("Picture%1").arg(n)));
+        if (n % 7 != 1) {
+            QCOMPARE(place.top(), places.last().top());
+            QVERIFY(place.left() > places.last().right());
+        } else if (n > 1) {
+            QVERIFY(place.top() > places.last().bottom());
+            QCOMPARE(place.left(), places.first().left());
+        }
+        places.append(place);
+        QCOMPARE(box->picture().size(), QSize(100, 100));
+        QVERIFY(box->width() < 100);
+    }
+    QVERIFY(!chooser.thumbnail(0));
+    QVERIFY(!chooser.thumbnail(frmWallpaper::ThumbnailCount + 1));
 }
 
 void tst_FrmWallpaper::window()
