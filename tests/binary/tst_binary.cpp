@@ -163,10 +163,11 @@ void tst_Binary::subReaderStopsAtItsEnd()
     QCOMPARE(record->remaining(), 1);
     QCOMPARE(reader.position(), 5);
 
-    // A reader over a sub-reader's block is limited by it too.
-    auto inner = record->subAt(0, 2, "inner");
-    QVERIFY(inner.isError());
-    QCOMPARE(inner.error().offset(), 1004);
+    // A reader over part of a sub-reader's block is limited by it too.
+    auto inner = record->subAt(1, 2, "inner");
+    QVERIFY(inner.hasValue());
+    QCOMPARE(inner->fileOffset(), 1003);
+    QVERIFY(record->subAt(2, 2, "inner").isError());
 }
 
 void tst_Binary::messageNamesFormatAndFileOffset()
