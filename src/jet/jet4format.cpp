@@ -76,11 +76,8 @@ Rc4Key creationMask(double creationDate)
 QByteArray maskedPasswordField(const QString &password, double creationDate)
 {
     QByteArray field(kPasswordFieldSize, '\0');
-    for (int i = 0; i < password.size() && 2 * i + 1 < kPasswordFieldSize; ++i) {
-        const char16_t unit = password.at(i).unicode();
-        field[2 * i] = char(unit & 0xFF);
-        field[2 * i + 1] = char(unit >> 8);
-    }
+    for (int i = 0; i < password.size() && 2 * i + 1 < kPasswordFieldSize; ++i)
+        put16(field, 2 * i, password.at(i).unicode());
     const Rc4Key mask = creationMask(creationDate);
     for (int k = 0; k < kPasswordFieldSize; ++k)
         field[k] = char(quint8(field[k]) ^ mask[k % 4]);

@@ -9,6 +9,7 @@
 #include "acs/acsfile.h"
 #include "acs/acsrender.h"
 #include "acs/acswriter.h"
+#include "binary/writer.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -140,8 +141,8 @@ QByteArray chirp(double fromHz, double toHz, double seconds)
         qToLittleEndian<qint16>(value, samples.data() + 2 * i);
     }
     QByteArray wave("RIFF");
-    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wave.append(b, 4); };
-    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wave.append(b, 2); };
+    const auto put32 = [&wave](quint32 v) { binary::append32(wave, v); };
+    const auto put16 = [&wave](quint16 v) { binary::append16(wave, v); };
     put32(quint32(36 + samples.size()));
     wave.append("WAVEfmt ");
     put32(16);
