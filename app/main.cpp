@@ -11,7 +11,6 @@
 #include "quizloader.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -20,10 +19,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
     // The windows were laid out for an 8.25-point sans-serif default font.
     QApplication::setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25}));
-    // Window decorations and task bars show at most 64 pixels; the 256-pixel
-    // icon is for desktop menus, which take it from the installed file, and
-    // decoding it would only slow the start.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-64.png")));
     // The program ends when its last window closes; the character's own
     // windows do not count, so the window registry decides.
     QApplication::setQuitOnLastWindowClosed(false);

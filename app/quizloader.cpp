@@ -4,8 +4,10 @@
 #include "forms/programfolder.h"
 #include "quiz/quizmodule.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibrary>
 
 forms::Form *loadQuizWindow()
@@ -19,5 +21,11 @@ forms::Form *loadQuizWindow()
                                    .arg(QDir::toNativeSeparators(module.fileName()), module.errorString()));
         return nullptr;
     }
+    // The program's own windows carry their icon; the quiz brings windows
+    // that do not (the character, its balloon, message boxes), which take the
+    // application's. It is set here rather than at start-up, where decoding
+    // it would only delay the terms window. Window decorations and task bars
+    // show at most 64 pixels; desktop menus take the installed 256-pixel file.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-64.png")));
     return create();
 }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <array>
 #include <utility>
@@ -24,12 +25,23 @@ constexpr std::array<std::pair<const char *, const char *>, 5> Substitutes{{
 
 QString installedFamily(const QString &name)
 {
-    if (!name.isEmpty() && QFontDatabase::hasFamily(name))
+    // Each question about a family that is not installed walks fontconfig's
+    // substitution rules, which costs more than building the terms window,
+    // and the windows ask about the same few names again and again. The
+    // fallback is not kept: it follows the application's font.
+    static QHash<QString, QString> found;
+    if (const auto known = found.constFind(name); known != found.constEnd())
+        return *known;
+    if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
+        found.insert(name, name);
         return name;
+    }
     for (const auto &[windowsName, substitute] : Substitutes) {
         if (name.compare(QLatin1String(windowsName), Qt::CaseInsensitive) == 0
-            && QFontDatabase::hasFamily(QLatin1String(substitute)))
+            && QFontDatabase::hasFamily(QLatin1String(substitute))) {
+            found.insert(name, QLatin1String(substitute));
             return QLatin1String(substitute);
+        }
     }
     return QGuiApplication::font().family();
 }
