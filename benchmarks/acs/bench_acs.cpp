@@ -1,5 +1,6 @@
 // Speed and memory of the character file library on real characters:
-// - opening the largest file (what "parlenta-acs info" does): target < 20 ms;
+// - opening the largest file (what "parlenta-acs info" does): target at most
+//   4 times reading its bytes, measured in the same run (about 3 times here);
 // - decoding every image of a 2 MB character to 32-bit pictures: target < 60 ms;
 // - the memory this takes, as counters (file bytes, decoded bytes, peak RSS).
 // The files come from PARLENTA_SHARED_DIR/agent-characters.
