@@ -14,7 +14,7 @@ forms::Form *loadQuizWindow()
 {
     // Loaded once and kept for the rest of the run: windows made by it may
     // live until the program ends.
-    static QLibrary module(QDir(forms::programFolder()).filePath(QString::fromLatin1(QuizModuleName)));
+    static QLibrary module(QDir(forms::moduleFolder()).filePath(QString::fromLatin1(QuizModuleName)));
     const auto create = reinterpret_cast<CreateQuizWindow>(module.resolve(QuizModuleEntry));
     if (!create) {
         forms::MsgBox(nullptr, QCoreApplication::translate("parlenta", "Cannot load the quiz from %1: %2")

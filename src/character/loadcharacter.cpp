@@ -3,9 +3,11 @@
 #include "forms/messagebox.h"
 #include "forms/programfolder.h"
 #include "forms/twips.h"
+#include "forms/userfiles.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -42,10 +44,19 @@ std::optional<QString> askForFile(QWidget *parent, const QString &folder, const 
     if (fileDialog())
         return fileDialog()(parent, folder, filter);
     // No title: the dialog's own caption is used.
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
-    if (path.isEmpty())
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString &own : userCharacterFolders()) {
+        const QUrl url = QUrl::fromLocalFile(own);
+        if (!places.contains(url))
+            places.append(url);
+    }
+    dialog.setSidebarUrls(places);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -71,6 +82,16 @@ QString characterFolder()
     const QString base = GetWindowsDir();
     return forms::joinWindowsPath(base.isEmpty() ? QStringLiteral(".") : base,
                                   QStringLiteral("msagent\\chars"));
+}
+
+QStringList userCharacterFolders()
+{
+    // Made when first offered, so that the user sees where their own
+    // characters belong.
+    const QString own = QDir(forms::userDataFolder()).filePath(QStringLiteral("chars"));
+    if (!QDir().mkpath(own))
+        return {};
+    return {own};
 }
 
 void setFileDialog(FileDialog dialog)

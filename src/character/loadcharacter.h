@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,11 @@ QString GetWindowsDir();
 
 // The folder the character dialog opens in.
 QString characterFolder();
+
+// The user's own character folders, which the dialog offers in its list of
+// places beside the folder it opens in: ~/.local/share/parlenta/chars (under
+// $XDG_DATA_HOME when set), made if it is missing; none if it cannot be made.
+QStringList userCharacterFolders();
 
 // Asks the user for a character file; nothing when the dialog is cancelled.
 using FileDialog = std::function<std::optional<QString>(QWidget *parent, const QString &folder,

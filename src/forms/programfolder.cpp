@@ -26,13 +26,41 @@ QString matchEntry(const QDir &dir, const QString &name)
     }
     return name;
 }
+
+// The installed folder at relativePath from binaryFolder when it exists; the
+// build tree has none and keeps everything beside the program.
+QString installedFolderOr(const QString &binaryFolder, const char *relativePath)
+{
+    const QString installed = QDir::cleanPath(QDir(binaryFolder).filePath(QLatin1String(relativePath)));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return binaryFolder;
+}
+
 } // namespace
+
+QString programFolderFor(const QString &binaryFolder)
+{
+    return installedFolderOr(binaryFolder, PARLENTA_DATA_FROM_BIN);
+}
+
+QString moduleFolderFor(const QString &binaryFolder)
+{
+    return installedFolderOr(binaryFolder, PARLENTA_MODULES_FROM_BIN);
+}
+
+QString moduleFolder()
+{
+    static const QString folder = moduleFolderFor(QCoreApplication::applicationDirPath());
+    return folder;
+}
 
 QString programFolder()
 {
     if (!folderOverride().isEmpty())
         return folderOverride();
-    return QCoreApplication::applicationDirPath();
+    static const QString folder = programFolderFor(QCoreApplication::applicationDirPath());
+    return folder;
 }
 
 void setProgramFolderOverride(const QString &folder)

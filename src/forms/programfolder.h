@@ -4,8 +4,23 @@
 
 namespace forms {
 
-// The folder the program lies in; every file it reads lies there too.
+// The folder of the program's own read-only files (the question bank, the
+// default settings, the Tiles folder, the bundled character). Installed, it
+// is the data folder that lies at a fixed place beside the program's bin
+// folder (../share/parlenta); in the build tree, where there is no such
+// folder, it is the program's own folder.
 QString programFolder();
+
+// The program folder for a program that lies in binaryFolder.
+QString programFolderFor(const QString &binaryFolder);
+
+// The folder of the modules the program loads: installed, the folder at a
+// fixed place beside the bin folder (../lib/parlenta); in the build tree, the
+// program's own folder.
+QString moduleFolder();
+
+// The module folder for a program that lies in binaryFolder.
+QString moduleFolderFor(const QString &binaryFolder);
 
 // Tests point the program at a folder of their own. Empty restores the real one.
 void setProgramFolderOverride(const QString &folder);

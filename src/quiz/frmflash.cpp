@@ -10,6 +10,7 @@
 #include "forms/programfolder.h"
 #include "forms/shellopen.h"
 #include "forms/twips.h"
+#include "forms/userfiles.h"
 #include "forms/windowregistry.h"
 #include "jet/datacontrol.h"
 
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -367,24 +367,35 @@ void frmFlash::load()
 
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed)
-        forms::MsgBox(this, refreshed.errorMessage());
+        reportBankFailure(refreshed.errorMessage());
     Command1->setFocus();
 }
 
 void frmFlash::openBank()
 {
-    datPrimaryRS->setDatabaseName(forms::programPath(QString::fromLatin1(BankFile)));
+    // A user's own bank takes the place of the program's.
+    datPrimaryRS->setDatabaseName(forms::userOrProgramPath(QString::fromLatin1(BankFile)));
     const QString password = bankPassword();
     datPrimaryRS->setConnect(QStringLiteral(";pwd=") + password);
     // Handed over as it stands too: a connect string cannot carry a ";" in it.
     datPrimaryRS->setPassword(password);
 }
 
-QString frmFlash::bankPassword() const
+QString frmFlash::bankPassword()
 {
-    // The password lives in the settings file beside the program, not in code.
-    const QSettings settings(forms::programPath(QString::fromLatin1(SettingsFile)), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Bank/Password")).toString();
+    // The password lives in the settings, not in code: the user's settings
+    // file, else the program's defaults.
+    const forms::Setting password = forms::readSetting(QString::fromLatin1(SettingsFile), QStringLiteral("Bank/Password"));
+    m_settingsProblem = password.problem;
+    return password.value.toString();
+}
+
+void frmFlash::reportBankFailure(const QString &description)
+{
+    QString text = description;
+    if (!m_settingsProblem.isEmpty())
+        text += u'\n' + m_settingsProblem;
+    forms::MsgBox(this, text);
 }
 
 void frmFlash::speak(const QString &text)
@@ -399,7 +410,7 @@ void frmFlash::chooseSection(int section)
     datPrimaryRS->setRecordSource(table);
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
-        forms::MsgBox(this, refreshed.errorMessage());
+        reportBankFailure(refreshed.errorMessage());
         return;
     }
     if (datPrimaryRS->Recordset().RecordCount() == 0)
@@ -625,12 +636,12 @@ void frmFlash::Label7_Click()
 
 void frmFlash::VantrelBrainDumps_Click()
 {
-    forms::openAddress(QString::fromLatin1(SearchAddress));
+    forms::openAddress(QString::fromLatin1(SearchAddress), this);
 }
 
 void frmFlash::VantrelBook_Click()
 {
-    forms::openAddress(QString::fromLatin1(BooksAddress));
+    forms::openAddress(QString::fromLatin1(BooksAddress), this);
 }
 
 void frmFlash::About_Click()

@@ -138,7 +138,11 @@ private:
     void reportNavigationFailure(const QString &description);
     void speak(const QString &text);
     void openBank();
-    QString bankPassword() const;
+    QString bankPassword();
+    // Reports a bank that could not be read, with the settings file behind it
+    // when that file could not be read either.
+    void reportBankFailure(const QString &description);
 
     character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
+    QString m_settingsProblem;
 };

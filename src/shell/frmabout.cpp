@@ -149,13 +149,13 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease: {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton && link->rect().contains(mouse->position().toPoint()))
-                forms::openAddress(addressOf(link));
+                forms::openAddress(addressOf(link), this);
             return true;
         }
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-                forms::openAddress(addressOf(link));
+                forms::openAddress(addressOf(link), this);
                 return true;
             }
             break;

@@ -2,6 +2,9 @@
 #include "forms/programfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLoadCharacter : public QObject
@@ -12,6 +15,7 @@ private Q_SLOTS:
     void placement_data();
     void placement();
     void windowsDirHasOneTrailingSeparator();
+    void userCharacterFolderIsOffered();
 };
 
 void TestLoadCharacter::placement_data()
@@ -47,6 +51,21 @@ void TestLoadCharacter::windowsDirHasOneTrailingSeparator()
     forms::setProgramFolderOverride(QStringLiteral("/"));
     QCOMPARE(character::GetWindowsDir(), QStringLiteral("/"));
     forms::setProgramFolderOverride(QString());
+}
+
+void TestLoadCharacter::userCharacterFolderIsOffered()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QStringList folders = character::userCharacterFolders();
+    qputenv("XDG_DATA_HOME", kept);
+    const QString own = QDir(home.path()).filePath(QStringLiteral("parlenta/chars"));
+    QCOMPARE(folders, QStringList{own});
+    QVERIFY(QFileInfo(own).isDir());
+    // The dialog itself still opens in the program's own character folder.
+    QVERIFY(character::characterFolder() != own);
 }
 
 QTEST_GUILESS_MAIN(TestLoadCharacter)

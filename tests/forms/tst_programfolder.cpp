@@ -14,6 +14,8 @@ private Q_SLOTS:
     void join_data();
     void join();
     void programPathUsesTheOverride();
+    void installedProgramFindsItsDataFolder_data();
+    void installedProgramFindsItsDataFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -60,6 +62,31 @@ void TestProgramFolder::programPathUsesTheOverride()
              QDir(m_dir.path()).filePath(QStringLiteral("Tiles/1.jpg")));
     forms::setProgramFolderOverride(QString());
     QCOMPARE(forms::programFolder(), QCoreApplication::applicationDirPath());
+}
+
+void TestProgramFolder::installedProgramFindsItsDataFolder_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed: bin beside share") << true;
+    QTest::newRow("build tree: files beside the program") << false;
+}
+
+void TestProgramFolder::installedProgramFindsItsDataFolder()
+{
+    QFETCH(bool, installed);
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QDir root(prefix.path());
+    QVERIFY(root.mkpath(QStringLiteral("bin")));
+    const QString binary = root.filePath(QStringLiteral("bin"));
+    const QString data = QDir::cleanPath(QDir(binary).filePath(QStringLiteral(PARLENTA_DATA_FROM_BIN)));
+    if (installed)
+        QVERIFY(QDir().mkpath(data));
+    QCOMPARE(forms::programFolderFor(binary), installed ? data : binary);
+    const QString modules = QDir::cleanPath(QDir(binary).filePath(QStringLiteral(PARLENTA_MODULES_FROM_BIN)));
+    if (installed)
+        QVERIFY(QDir().mkpath(modules));
+    QCOMPARE(forms::moduleFolderFor(binary), installed ? modules : binary);
 }
 
 QTEST_GUILESS_MAIN(TestProgramFolder)

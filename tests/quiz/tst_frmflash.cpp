@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void bankFailuresAreReported();
     void bankPasswordAsItStands();
     void cutShortBankIsReported();
+    void ownSettingsAndBank_data();
+    void ownSettingsAndBank();
     void sectionChoice_data();
     void sectionChoice();
     void missingSectionIsReported();
@@ -116,6 +119,7 @@ private:
     QStringList spoken() const;
 
     QTemporaryDir m_folder;
+    QTemporaryDir m_home; // the user's own settings and files
     QString m_characterPath;
     std::deque<std::optional<QString>> m_dialogAnswers;
     QStringList m_dialogFolders;
@@ -128,6 +132,9 @@ private:
 void TestFrmFlash::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(m_home.path()).filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(m_home.path()).filePath(QStringLiteral("data"))));
     const QDir folder(m_folder.path());
     QVERIFY(writeBank(3));
 
@@ -299,7 +306,7 @@ void TestFrmFlash::bankFailuresAreReported_data()
 
     QTest::newRow("wrong password") << QByteArray("[Bank]\nPassword=wrong\n") << "Vantreldemo.mdb"
                                     << "Not a valid password.";
-    QTest::newRow("no settings file") << QByteArray() << "Vantreldemo.mdb" << "Not a valid password.";
+    QTest::newRow("no settings file") << QByteArray() << "Vantreldemo.mdb" << "parlenta.ini does not exist.";
     QTest::newRow("missing bank") << QByteArray("[Bank]\nPassword=Lumacore-1.8!\n") << "Elsewhere.mdb"
                                   << "Vantreldemo.mdb";
 }
@@ -386,6 +393,60 @@ void TestFrmFlash::cutShortBankIsReported()
     QVERIFY2(m_messages.first().endsWith(QStringLiteral("Vantreldemo.mdb: the file is truncated or damaged.")),
              qPrintable(m_messages.first()));
     QCOMPARE(quiz->Text1->toPlainText(), QString());
+}
+
+void TestFrmFlash::ownSettingsAndBank_data()
+{
+    QTest::addColumn<QByteArray>("defaults"); // the program's parlenta.ini
+    QTest::addColumn<QByteArray>("own");      // the user's parlenta.ini
+    QTest::addColumn<bool>("ownBank");
+    QTest::addColumn<QString>("firstQuestion");
+
+    const QByteArray right = QByteArray("[Bank]\nPassword=") + Password + "\n";
+    QTest::newRow("own password overrides the default")
+        << QByteArray("[Bank]\nPassword=wrong\n") << right << false << question(1);
+    QTest::newRow("own settings without the key keep the default")
+        << right << QByteArray("[Other]\nKey=1\n") << false << question(1);
+    QTest::newRow("own bank with its own password")
+        << right << QByteArray("[Bank]\nPassword=own-secret\n") << true << QStringLiteral("own ") + question(1);
+}
+
+void TestFrmFlash::ownSettingsAndBank()
+{
+    QFETCH(QByteArray, defaults);
+    QFETCH(QByteArray, own);
+    QFETCH(bool, ownBank);
+    QFETCH(QString, firstQuestion);
+
+    const QDir home(m_home.path());
+    QVERIFY(home.mkpath(QStringLiteral("config/parlenta")));
+    QVERIFY(home.mkpath(QStringLiteral("data/parlenta")));
+    const QString settingsPath = QDir(m_folder.path()).filePath(QStringLiteral("parlenta.ini"));
+    const QString ownSettingsPath = home.filePath(QStringLiteral("config/parlenta/parlenta.ini"));
+    const QString ownBankPath = home.filePath(QStringLiteral("data/parlenta/Vantreldemo.mdb"));
+    QVERIFY(QFile::rename(settingsPath, settingsPath + QStringLiteral(".kept")));
+    for (const auto &[path, content] : {std::pair{settingsPath, defaults}, std::pair{ownSettingsPath, own}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (ownBank) {
+        jet::TableDefinition table = section(QStringLiteral("FlashA"), 40);
+        for (QVariantList &row : table.rows)
+            row[1] = QStringLiteral("own ") + row[1].toString();
+        const jet::Status written = jet::writeJet4Database(ownBankPath, {table}, QStringLiteral("own-secret"));
+        QVERIFY2(written, qPrintable(written.errorMessage()));
+    }
+
+    openQuiz(m_characterPath);
+    QFile::remove(settingsPath);
+    QFile::rename(settingsPath + QStringLiteral(".kept"), settingsPath);
+    QFile::remove(ownSettingsPath);
+    QFile::remove(ownBankPath);
+
+    QVERIFY(quiz);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(quiz->Text1->toPlainText(), firstQuestion);
 }
 
 void TestFrmFlash::sectionChoice_data()

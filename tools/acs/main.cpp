@@ -3,6 +3,9 @@
 
 #include "acs/acsfile.h"
 
+#include "toolcommandline.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -25,21 +28,11 @@ QTextStream &err()
     return stream;
 }
 
-int usage()
-{
-    err() << "usage: parlenta-acs info FILE\n"
-             "       parlenta-acs check FILE\n"
-             "       parlenta-acs export FILE ANIMATION DIR\n"
-             "       parlenta-acs export FILE --all DIR\n";
-    err().flush();
-    return 2;
-}
-
 int fail(const QString &message)
 {
     err() << message << '\n';
     err().flush();
-    return 1;
+    return toolcli::ExitFailed;
 }
 
 QString colorText(const QColor &color)
@@ -188,13 +181,14 @@ int exportAnimation(const acs::CharacterFile &file, const acs::Animation &animat
     return 0;
 }
 
+// Exports one animation, or every animation and the tray icon when which is empty.
 int exportFrames(acs::CharacterFile &file, const QString &which, const QString &dirPath)
 {
     QDir dir(dirPath);
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot make the folder %1").arg(dirPath));
     int written = 0;
-    if (which == QLatin1String("--all")) {
+    if (which.isEmpty()) {
         file.setImageCacheLimit(8 * 1024 * 1024);
         for (const acs::Animation &animation : file.animations())
             if (int status = exportAnimation(file, animation, dir, written))
@@ -224,26 +218,59 @@ int exportFrames(acs::CharacterFile &file, const QString &which, const QString &
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2)
-        return usage();
+    const QString tool = QStringLiteral("parlenta-acs");
+    QCommandLineParser parser;
+    toolcli::prepare(parser, QStringLiteral("Shows what an Agent character file (.acs) holds, checks that every part of it\n"
+                                            "decodes, and exports animation frames as PNG pictures.\n"
+                                            "\n"
+                                            "  parlenta-acs info FILE\n"
+                                            "  parlenta-acs check FILE\n"
+                                            "  parlenta-acs export FILE ANIMATION DIR\n"
+                                            "  parlenta-acs export --all FILE DIR"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, check or export."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The character file."));
+    parser.addPositionalArgument(QStringLiteral("ANIMATION"),
+                                 QStringLiteral("export: the animation to export (not with --all)."),
+                                 QStringLiteral("[ANIMATION]"));
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("export: the folder to write into."),
+                                 QStringLiteral("[DIR]"));
+    const QCommandLineOption allOption(QStringLiteral("all"),
+                                       QStringLiteral("export: every animation and the tray icon."));
+    parser.addOption(allOption);
+    if (const std::optional<int> done = toolcli::parse(parser, tool, app.arguments()))
+        return *done;
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return toolcli::usageError(parser, tool, QStringLiteral("give a command: info, check or export"));
     const QString &command = args[0];
-    const bool known = (command == QLatin1String("info") && args.size() == 2)
-                       || (command == QLatin1String("check") && args.size() == 2)
-                       || (command == QLatin1String("export") && args.size() == 4);
-    if (!known)
-        return usage();
+    const bool exporting = command == QLatin1String("export");
+    if (!exporting && command != QLatin1String("info") && command != QLatin1String("check"))
+        return toolcli::usageError(parser, tool, QStringLiteral("unknown command %1").arg(command));
+    if (parser.isSet(allOption) && !exporting)
+        return toolcli::usageError(parser, tool, QStringLiteral("--all belongs to export"));
+    const qsizetype expected = !exporting ? 2 : parser.isSet(allOption) ? 3 : 4;
+    if (args.size() != expected) {
+        const QString shape = !exporting ? QStringLiteral("%1 FILE").arg(command)
+                              : parser.isSet(allOption) ? QStringLiteral("export --all FILE DIR")
+                                                        : QStringLiteral("export FILE ANIMATION DIR");
+        return toolcli::usageError(parser, tool, QStringLiteral("expected %1").arg(shape));
+    }
+    if (exporting) {
+        if (const std::optional<QString> problem = toolcli::outputNameProblem(args.last()))
+            return toolcli::usageError(parser, tool, *problem);
+    }
 
     auto file = acs::CharacterFile::open(args[1]);
     if (!file)
         return fail(QStringLiteral("%1: %2").arg(args[1], file.errorMessage()));
-    int status = 0;
+    int status = toolcli::ExitOk;
     if (command == QLatin1String("info"))
         status = info(*file);
     else if (command == QLatin1String("check"))
         status = check(*file);
     else
-        status = exportFrames(*file, args[2], args[3]);
+        status = exportFrames(*file, parser.isSet(allOption) ? QString() : args[2], args.last());
     out().flush();
     return status;
 }

@@ -13,6 +13,7 @@
 #include "speech/speechsynthesizer.h"
 #include "speech/speechtimeline.h"
 #include "speech/speechwav.h"
+#include "toolcommandline.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,17 +43,14 @@ QCommandLineOption engineOption()
             QStringLiteral("engine"), QStringLiteral("auto")};
 }
 
-bool chooseEngine(const QCommandLineParser &parser)
+// The engine the options name, or what is wrong with the name.
+std::optional<speech::SpeechEngineChoice> chosenEngine(const QCommandLineParser &parser, QString &problem)
 {
     const QString name = parser.value(QStringLiteral("engine"));
     const std::optional<speech::SpeechEngineChoice> choice = speech::speechEngineChoiceFromName(name);
-    if (!choice) {
-        QTextStream(stderr) << "Unknown speech engine \"" << name
-                            << "\": use auto, flite or espeak-ng." << Qt::endl;
-        return false;
-    }
-    speech::SpeechSynthesizer::setEngineChoice(*choice);
-    return true;
+    if (!choice)
+        problem = QStringLiteral("Unknown speech engine \"%1\": use auto, flite or espeak-ng.").arg(name);
+    return choice;
 }
 
 int renderWav(const QString &path, const QString &text, const QString &wavPath)
@@ -62,7 +60,7 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
     acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::open(path);
     if (file.isError()) {
         err << path << ": " << file.errorMessage() << Qt::endl;
-        return 1;
+        return toolcli::ExitFailed;
     }
     quint16 languageId = 0x0409;
     if (const std::optional<acs::VoiceInfo> &info = file->info().voice; info && info->languageId)
@@ -75,7 +73,7 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
     QString error;
     if (!speech::writeWav(wavPath, utterance, &error)) {
         err << error << Qt::endl;
-        return 1;
+        return toolcli::ExitFailed;
     }
     out << "voice " << utterance.voiceName << ", " << utterance.sampleRate << " Hz, "
         << QString::number(utterance.durationUSecs() / 1e6, 'f', 3) << " s, median pitch "
@@ -88,7 +86,7 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
         const double seconds = double(event.sample) / utterance.sampleRate;
         out << QString::number(seconds, 'f', 3) << "  " << text.mid(event.offset, event.length) << Qt::endl;
     }
-    return 0;
+    return toolcli::ExitOk;
 }
 
 // A small window beside the character: its animations to play, and speech.
@@ -153,50 +151,51 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Rendering to a file needs no display: decide before any window system starts.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i)
-        raw.append(QString::fromLocal8Bit(argv[i]));
-    if (raw.contains(QLatin1String("--wav"))) {
+    const QString tool = QStringLiteral("parlenta-agent");
+    QCommandLineParser parser;
+    toolcli::prepare(parser, QStringLiteral("Shows an Agent character, plays its animations and speaks a text,\n"
+                                            "or renders the speech to a WAV file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The character file (.acs)."));
+    const QCommandLineOption sayOption(QStringLiteral("say"), QStringLiteral("Speak this text after showing."),
+                                       QStringLiteral("text"));
+    const QCommandLineOption wavOption(QStringLiteral("wav"),
+                                       QStringLiteral("Render the speech to this WAV file and print when each "
+                                                      "word is heard, without showing anything."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption playOption(QStringLiteral("play"), QStringLiteral("Play this animation after showing."),
+                                        QStringLiteral("animation"));
+    const QCommandLineOption exitOption(QStringLiteral("exit-when-done"),
+                                        QStringLiteral("Quit once every request has run."));
+    parser.addOptions({sayOption, wavOption, playOption, exitOption, engineOption()});
+
+    // The arguments are checked before any window system starts, so that
+    // --help, --version, a wrong argument and --wav need no display.
+    if (const std::optional<int> done = toolcli::parse(parser, tool, toolcli::arguments(argc, argv)))
+        return *done;
+    if (parser.positionalArguments().size() != 1)
+        return toolcli::usageError(parser, tool, QStringLiteral("give one character file"));
+    const QString path = parser.positionalArguments().first();
+    QString engineProblem;
+    const std::optional<speech::SpeechEngineChoice> engine = chosenEngine(parser, engineProblem);
+    if (!engine)
+        return toolcli::usageError(parser, tool, engineProblem);
+
+    if (parser.isSet(wavOption)) {
+        const QString wavPath = parser.value(wavOption);
+        if (const std::optional<QString> problem = toolcli::outputNameProblem(wavPath))
+            return toolcli::usageError(parser, tool, *problem);
         QCoreApplication app(argc, argv);
-        QCommandLineParser parser;
-        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The character file (.acs)."));
-        parser.addOption({QStringLiteral("say"), QStringLiteral("The text to speak."), QStringLiteral("text")});
-        parser.addOption({QStringLiteral("wav"), QStringLiteral("Write the speech here."), QStringLiteral("file")});
-        parser.addOption(engineOption());
-        parser.addHelpOption();
-        parser.process(app);
-        if (parser.positionalArguments().size() != 1) {
-            parser.showHelp(2);
-        }
-        if (!chooseEngine(parser))
-            return 2;
-        return renderWav(parser.positionalArguments().first(), parser.value(QStringLiteral("say")),
-                         parser.value(QStringLiteral("wav")));
+        speech::SpeechSynthesizer::setEngineChoice(*engine);
+        return renderWav(path, parser.value(sayOption), wavPath);
     }
 
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows an Agent character, plays its animations and speaks."));
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The character file (.acs)."));
-    parser.addOption({QStringLiteral("say"), QStringLiteral("Speak this text after showing."), QStringLiteral("text")});
-    parser.addOption({QStringLiteral("wav"), QStringLiteral("Render the speech to this WAV file."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("play"), QStringLiteral("Play this animation after showing."), QStringLiteral("animation")});
-    parser.addOption({QStringLiteral("exit-when-done"), QStringLiteral("Quit once every request has run.")});
-    parser.addOption(engineOption());
-    parser.addHelpOption();
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
-    if (!chooseEngine(parser))
-        return 2;
-
+    speech::SpeechSynthesizer::setEngineChoice(*engine);
     agent::AgentControl control;
-    const agent::AgentLoadResult loaded =
-        control.Characters().Load(CharacterId, parser.positionalArguments().first());
+    const agent::AgentLoadResult loaded = control.Characters().Load(CharacterId, path);
     if (!loaded.ok()) {
-        QTextStream(stderr) << parser.positionalArguments().first() << ": " << loaded.error << Qt::endl;
-        return 1;
+        QTextStream(stderr) << path << ": " << loaded.error << Qt::endl;
+        return toolcli::ExitFailed;
     }
     agent::AgentCharacter *character = control.Characters().Character(CharacterId);
 
@@ -207,12 +206,12 @@ int main(int argc, char **argv)
     character->setLeft(qint16(window.frameGeometry().right() + 60));
     character->setTop(qint16(window.frameGeometry().top() + 120));
     character->Show();
-    if (parser.isSet(QStringLiteral("play")))
-        character->Play(parser.value(QStringLiteral("play")));
+    if (parser.isSet(playOption))
+        character->Play(parser.value(playOption));
     int last = 0;
-    if (parser.isSet(QStringLiteral("say")))
-        last = character->Speak(parser.value(QStringLiteral("say")));
-    if (parser.isSet(QStringLiteral("exit-when-done"))) {
+    if (parser.isSet(sayOption))
+        last = character->Speak(parser.value(sayOption));
+    if (parser.isSet(exitOption)) {
         last = character->Hide();
         QObject::connect(character, &agent::AgentCharacter::requestCompleted, &app,
                          [last](const agent::AgentRequest &request) {

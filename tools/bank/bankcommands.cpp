@@ -4,6 +4,7 @@
 
 #include "jet/database.h"
 #include "jet/jet4writer.h"
+#include "toolcommandline.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,10 @@ const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("Fla
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
 
 const char Usage[] =
-    "Usage:\n"
+    "Usage: parlenta-bank COMMAND [OPTIONS] FILE...\n"
+    "Builds, dumps and checks Parlenta question banks (Jet .mdb files).\n"
+    "\n"
+    "Commands:\n"
     "  parlenta-bank build (--settings INI | --password-file PWFILE) OUTPUT.mdb SOURCE...\n"
     "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
     "      named after the file. The database password is the [Bank] Password\n"
@@ -38,7 +42,11 @@ const char Usage[] =
     "      values are written as they are (raw, the default), left out (strip),\n"
     "      or as octal or hexadecimal escapes.\n"
     "  parlenta-bank check [--settings INI | --password-file PWFILE] FILE\n"
-    "      Checks that FILE is a complete quiz bank.\n";
+    "      Checks that FILE is a complete quiz bank.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  Shows this help and ends.\n"
+    "  --version   Shows the name and version and ends.\n";
 
 // How dump writes the bytes of Binary and OLE Object values.
 enum class BinaryMode { Strip, Raw, Octal, Hex };
@@ -257,7 +265,7 @@ private:
 int dump(const Options &options, QIODevice &out, QTextStream &err)
 {
     if (options.positional.isEmpty() || options.positional.size() > 2) {
-        err << Usage;
+        err << "dump takes a bank FILE and at most one TABLE.\n" << Usage;
         return ExitUsage;
     }
     jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
@@ -342,7 +350,7 @@ QStringList bankProblems(const jet::Database &database)
 int check(const Options &options, QIODevice &device, QTextStream &err)
 {
     if (options.positional.size() != 1) {
-        err << Usage;
+        err << "check takes one bank FILE.\n" << Usage;
         return ExitUsage;
     }
     jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
@@ -364,17 +372,17 @@ int check(const Options &options, QIODevice &device, QTextStream &err)
 int build(const Options &options, QTextStream &err)
 {
     if (options.positional.size() < 2) {
-        err << Usage;
+        err << "build takes an OUTPUT.mdb and at least one SOURCE.\n" << Usage;
         return ExitUsage;
     }
     if (!options.settingsFile && !options.passwordFile) {
-        err << "build needs the bank's password: give --settings or --password-file.\n";
+        err << "build needs the bank's password: give --settings or --password-file.\n" << Usage;
         return ExitUsage;
     }
     const QString output = options.positional[0];
     const QStringList sources = options.positional.mid(1);
     if (!output.endsWith(u".mdb", Qt::CaseInsensitive)) {
-        err << output << ": the output must be a .mdb file.\n";
+        err << output << ": the output must be a .mdb file.\n" << Usage;
         return ExitUsage;
     }
     // Never write over one of our own inputs.
@@ -385,7 +393,7 @@ int build(const Options &options, QTextStream &err)
         const QFileInfo inputInfo(input);
         if (inputInfo.exists() && outputInfo.exists()
             && inputInfo.canonicalFilePath() == outputInfo.canonicalFilePath()) {
-            err << output << ": the output is also an input; refusing to overwrite it.\n";
+            err << output << ": the output is also an input; refusing to overwrite it.\n" << Usage;
             return ExitUsage;
         }
     }
@@ -422,7 +430,19 @@ int build(const Options &options, QTextStream &err)
 
 int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
 {
+    // --help and --version answer wherever they stand, as in other tools.
+    for (const QString &argument : arguments) {
+        if (argument == u"--help" || argument == u"-h") {
+            out.write(Usage);
+            return ExitOk;
+        }
+        if (argument == u"--version") {
+            out.write(toolcli::versionText(QStringLiteral("parlenta-bank")).toUtf8());
+            return ExitOk;
+        }
+    }
     if (arguments.isEmpty()) {
+        err << "Give a command: build, dump or check.\n";
         err << Usage;
         return ExitUsage;
     }
@@ -438,7 +458,7 @@ int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
         return check(*options, out, err);
     if (command == u"build")
         return build(*options, err);
-    if (command == u"--help" || command == u"help") {
+    if (command == u"help") {
         out.write(Usage);
         return ExitOk;
     }

@@ -1,4 +1,4 @@
-// parlenta-character OUT.acs [--sheet PICTURE.png]
+// parlenta-character [--sheet PICTURE.png] OUT.acs
 //
 // Draws Orla, the program's own character, pose by pose, reduces the pictures
 // to one shared palette and writes them as a character file. --sheet also
@@ -11,6 +11,9 @@
 #include "acs/acswriter.h"
 #include "binary/writer.h"
 
+#include "toolcommandline.h"
+
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -414,24 +417,45 @@ bool writeSheet(const QString &characterPath, const QString &sheetPath, QTextStr
 
 int main(int argc, char **argv)
 {
+    const QString tool = QStringLiteral("parlenta-character");
+
+    QCommandLineParser parser;
+    toolcli::prepare(parser, QStringLiteral("Draws Orla, Parlenta's own character, and writes her character file."));
+    parser.addPositionalArgument(QStringLiteral("OUT.acs"), QStringLiteral("The character file to write."));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"),
+                                         QStringLiteral("Also save every animation, a row each, to this picture."),
+                                         QStringLiteral("PICTURE.png"));
+    parser.addOption(sheetOption);
+    // The arguments are checked before the window system starts, which may
+    // have something to say on standard error of its own.
+    if (const std::optional<int> done = toolcli::parse(parser, tool, toolcli::arguments(argc, argv)))
+        return *done;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1)
+        return toolcli::usageError(parser, tool, QStringLiteral("give one output file OUT.acs"));
+    const QString &characterPath = args.first();
+    const QString sheetPath = parser.value(sheetOption);
+    QStringList outputs = {characterPath};
+    if (parser.isSet(sheetOption))
+        outputs << sheetPath;
+    for (const QString &output : outputs) {
+        if (const std::optional<QString> problem = toolcli::outputNameProblem(output))
+            return toolcli::usageError(parser, tool, *problem);
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == QLatin1String("--sheet"))) {
-        err << "usage: parlenta-character OUT.acs [--sheet PICTURE.png]" << Qt::endl;
-        return 2;
-    }
     OwlBuilder owl;
     buildAnimations(owl);
     const acs::CharacterData data = owl.finish(characterInfo());
-    const acs::ErrorOr<void> saved = acs::saveCharacter(data, args[1]);
+    const acs::ErrorOr<void> saved = acs::saveCharacter(data, characterPath);
     if (saved.isError()) {
-        err << "Cannot write " << args[1] << ": " << saved.errorMessage() << Qt::endl;
-        return 1;
+        err << "Cannot write " << characterPath << ": " << saved.errorMessage() << Qt::endl;
+        return toolcli::ExitFailed;
     }
-    if (args.size() == 4 && !writeSheet(args[1], args[3], err))
-        return 1;
-    return 0;
+    if (parser.isSet(sheetOption) && !writeSheet(characterPath, sheetPath, err))
+        return toolcli::ExitFailed;
+    return toolcli::ExitOk;
 }

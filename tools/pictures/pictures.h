@@ -8,6 +8,10 @@ namespace pictures {
 // word buttons), written as PNG files into dir.
 void writeResourcePictures(const QString &dir);
 
+// The program's icon for desktop menus, "icon-N.png" for every size N that
+// icon themes look for (16 to 256 pixels).
+void writeDesktopIcons(const QString &dir);
+
 inline constexpr int TileCount = 28;
 
 // The background tiles "1.jpg" to "28.jpg" of the program's Tiles folder.

@@ -151,4 +151,11 @@ void writeResourcePictures(const QString &dir)
     save(goldenWord(QStringLiteral("Exit"), 78, 43), out.filePath(QStringLiteral("exit.png")));
 }
 
+void writeDesktopIcons(const QString &dir)
+{
+    const QDir out(dir);
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        save(icon(side), out.filePath(QStringLiteral("icon-%1.png").arg(side)));
+}
+
 } // namespace pictures

@@ -1,0 +1,133 @@
+#include "forms/programfolder.h"
+#include "forms/userfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// How a test lays out one settings file.
+const QString Missing = QStringLiteral("<missing>");
+const QString Folder = QStringLiteral("<folder>"); // a folder in the file's place: unreadable even as root
+} // namespace
+
+class TestUserFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void foldersFollowXdg();
+    void settings_data();
+    void settings();
+    void ownBankWins_data();
+    void ownBankWins();
+
+private:
+    void lay(const QString &path, const QString &content);
+    QString programFile(const QString &name) const { return QDir(m_program.path()).filePath(name); }
+    QString ownSettings() const { return QDir(m_config.path()).filePath(QStringLiteral("parlenta/parlenta.ini")); }
+
+    QTemporaryDir m_program;
+    QTemporaryDir m_config;
+    QTemporaryDir m_data;
+};
+
+void TestUserFiles::init()
+{
+    QVERIFY(m_program.isValid() && m_config.isValid() && m_data.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    forms::setProgramFolderOverride(m_program.path());
+}
+
+void TestUserFiles::cleanup()
+{
+    for (QTemporaryDir *dir : {&m_program, &m_config, &m_data}) {
+        QDir(dir->path()).removeRecursively();
+        QDir().mkpath(dir->path());
+    }
+    forms::setProgramFolderOverride(QString());
+}
+
+void TestUserFiles::lay(const QString &path, const QString &content)
+{
+    if (content == Missing)
+        return;
+    if (content == Folder) {
+        QVERIFY(QDir().mkpath(path));
+        return;
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content.toUtf8());
+}
+
+void TestUserFiles::foldersFollowXdg()
+{
+    QCOMPARE(forms::userSettingsFolder(), QDir(m_config.path()).filePath(QStringLiteral("parlenta")));
+    QCOMPARE(forms::userDataFolder(), QDir(m_data.path()).filePath(QStringLiteral("parlenta")));
+}
+
+void TestUserFiles::settings_data()
+{
+    QTest::addColumn<QString>("shipped");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("problemNames"); // "shipped", "own" or ""
+
+    const QString defaults = QStringLiteral("[Bank]\nPassword=shipped\n");
+    QTest::newRow("defaults only") << defaults << Missing << QVariant(QStringLiteral("shipped")) << "";
+    QTest::newRow("own value wins") << defaults << "[Bank]\nPassword=mine\n" << QVariant(QStringLiteral("mine")) << "";
+    QTest::newRow("own file without the key") << defaults << "[Other]\nKey=1\n" << QVariant(QStringLiteral("shipped"))
+                                             << "";
+    QTest::newRow("own value without defaults") << Missing << "[Bank]\nPassword=mine\n"
+                                               << QVariant(QStringLiteral("mine")) << "";
+    QTest::newRow("no settings at all") << Missing << Missing << QVariant() << "shipped";
+    QTest::newRow("unreadable defaults") << Folder << Missing << QVariant() << "shipped";
+    QTest::newRow("unreadable own file") << defaults << Folder << QVariant(QStringLiteral("shipped")) << "own";
+}
+
+void TestUserFiles::settings()
+{
+    QFETCH(QString, shipped);
+    QFETCH(QString, own);
+    QFETCH(QVariant, value);
+    QFETCH(QString, problemNames);
+
+    lay(programFile(QStringLiteral("parlenta.ini")), shipped);
+    lay(ownSettings(), own);
+    const forms::Setting setting = forms::readSetting(QStringLiteral("\\parlenta.ini"), QStringLiteral("Bank/Password"));
+    QCOMPARE(setting.value, value);
+    if (problemNames.isEmpty()) {
+        QVERIFY2(setting.problem.isEmpty(), qPrintable(setting.problem));
+    } else {
+        // The message names the file that could not be read.
+        const QString named = problemNames == u"own" ? ownSettings() : programFile(QStringLiteral("parlenta.ini"));
+        QVERIFY2(setting.problem.contains(QDir::toNativeSeparators(named)), qPrintable(setting.problem));
+    }
+}
+
+void TestUserFiles::ownBankWins_data()
+{
+    QTest::addColumn<bool>("ownBank");
+    QTest::newRow("own bank") << true;
+    QTest::newRow("no own bank") << false;
+}
+
+void TestUserFiles::ownBankWins()
+{
+    QFETCH(bool, ownBank);
+    lay(programFile(QStringLiteral("Vantreldemo.mdb")), QStringLiteral("program's"));
+    const QString own = QDir(m_data.path()).filePath(QStringLiteral("parlenta/Vantreldemo.mdb"));
+    if (ownBank)
+        lay(own, QStringLiteral("user's"));
+    QCOMPARE(forms::userOrProgramPath(QStringLiteral("\\Vantreldemo.mdb")),
+             ownBank ? own : programFile(QStringLiteral("Vantreldemo.mdb")));
+}
+
+QTEST_GUILESS_MAIN(TestUserFiles)
+#include "tst_userfiles.moc"
