@@ -157,7 +157,7 @@ public:
         if (!voice.name.isEmpty() && !voice.name.startsWith(QLatin1String("cmu_")))
             return voice.name;
         QString name = espeakVoiceName(voice.languageId);
-        if (voice.gender == SpeechVoice::Gender::Female)
+        if (voiceKind(voice) == VoiceKind::Female)
             name += QLatin1String(FemaleVariant);
         return name;
     }
@@ -195,6 +195,7 @@ private:
             }
         }
         espeak_SetParameter(espeakRATE, espeakRate(voice), 0);
+        espeak_SetParameter(espeakWORDGAP, espeakWordGap(voice), 0);
         espeak_SetParameter(espeakPITCH, espeakPitch(voice), 0);
     }
 

@@ -35,15 +35,22 @@ struct FliteVoiceRow
 };
 
 constexpr FliteVoiceRow FliteVoices[] = {
-    {"cmu_us_slt", register_cmu_us_slt, 198.0},
-    {"cmu_us_rms", register_cmu_us_rms, 187.0},
-    {"cmu_us_awb", register_cmu_us_awb, 200.0},
-    {"cmu_us_kal16", register_cmu_us_kal16, 196.0},
+    {"cmu_us_slt", register_cmu_us_slt, 217.0},
+    {"cmu_us_rms", register_cmu_us_rms, 184.0},
+    {"cmu_us_awb", register_cmu_us_awb, 214.0},
+    {"cmu_us_kal16", register_cmu_us_kal16, 236.0},
 };
 
+// The clearest voices to a speech recogniser on the program's sentences: slt
+// for a woman and as the default, rms for a man. rms keeps its own pitch
+// whatever it is asked, so a man asked to speak clearly lower or higher than
+// rms does speaks with awb, which follows.
 constexpr const char *FemaleVoice = "cmu_us_slt";
 constexpr const char *MaleVoice = "cmu_us_rms";
+constexpr const char *MovableMaleVoice = "cmu_us_awb";
 constexpr const char *DefaultVoice = "cmu_us_slt";
+constexpr double MaleVoiceLowestHz = 90.0; // rms's own pitch is about 102 Hz
+constexpr double MaleVoiceHighestHz = 115.0;
 
 // Flite's US English phones as the IPA letters of the one mouth table.
 struct PhoneRow
@@ -174,10 +181,15 @@ public:
         if (!isEnglish(voice.languageId))
             return QString();
         QString name;
-        switch (voice.gender) {
-        case SpeechVoice::Gender::Female: name = QLatin1String(FemaleVoice); break;
-        case SpeechVoice::Gender::Male: name = QLatin1String(MaleVoice); break;
-        case SpeechVoice::Gender::Unknown: name = QLatin1String(DefaultVoice); break;
+        switch (voiceKind(voice)) {
+        case VoiceKind::Female: name = QLatin1String(FemaleVoice); break;
+        case VoiceKind::Default: name = QLatin1String(DefaultVoice); break;
+        case VoiceKind::Male: {
+            const std::optional<double> pitch = speakingPitchHz(voice);
+            const bool rmsPitch = !pitch || (*pitch >= MaleVoiceLowestHz && *pitch <= MaleVoiceHighestHz);
+            name = QLatin1String(rmsPitch ? MaleVoice : MovableMaleVoice);
+            break;
+        }
         }
         return find(name) ? name : QString();
     }

@@ -12,9 +12,12 @@ constexpr int MaximumRate = 450; // ...and faster
 // espeak-ng speaks about a quarter faster than the rate it is given, counted
 // as words over the sound of a sentence; its rate is scaled down to match.
 constexpr double EspeakRatePerWordsPerMinute = 0.8;
+// Below its slowest rate espeak-ng is slowed by pauses between words. At that
+// rate a word takes about this long with any pause at all...
+constexpr double EspeakSlowestWordSeconds = 0.565;
+// ...and each step of pause adds this much (measured on quiz sentences).
+constexpr double EspeakGapStepSeconds = 0.027;
 constexpr int NormalPitch = 50;
-constexpr double NormalPitchHz = 120.0; // about where espeak-ng's male voices sit at 50
-constexpr double PitchStepsPerOctave = 50.0;
 
 // The range a speaking voice is kept in. A pitch asked for inside it is used
 // as it is; beyond its ends it is pressed softly towards them, so every
@@ -26,8 +29,37 @@ constexpr double HighestPitchHz = 300.0;
 // A female voice speaks above this; below the knee it is pressed up to it.
 constexpr double FemaleLowestHz = 155.0;
 constexpr double FemaleKneeHz = 165.0;
-// Without a pitch of its own a female voice speaks here.
-constexpr double FemalePitchHz = 190.0;
+// Without a gender, a pitch from here up asks for a woman's voice.
+constexpr int FemaleFromHz = 150;
+
+// espeak-ng's pitch setting against the median pitch heard, measured for its
+// male voices and its female variant on a pair of English sentences (other
+// languages lie within a few hertz).
+struct PitchPoint
+{
+    int setting;
+    double hz;
+};
+constexpr PitchPoint EspeakMaleCurve[] = {
+    {0, 68}, {15, 75}, {30, 84}, {45, 97}, {60, 112}, {75, 130}, {90, 154}, {99, 170},
+};
+constexpr PitchPoint EspeakFemaleCurve[] = {
+    {0, 146}, {15, 161}, {30, 179}, {45, 202}, {60, 230}, {75, 266}, {90, 306}, {99, 339},
+};
+
+template <size_t N>
+int settingForPitch(const PitchPoint (&curve)[N], double hz)
+{
+    if (hz <= curve[0].hz)
+        return curve[0].setting;
+    for (size_t i = 1; i < N; ++i) {
+        if (hz <= curve[i].hz) {
+            const double t = (hz - curve[i - 1].hz) / (curve[i].hz - curve[i - 1].hz);
+            return int(std::lround(curve[i - 1].setting + t * (curve[i].setting - curve[i - 1].setting)));
+        }
+    }
+    return curve[N - 1].setting;
+}
 
 constexpr int MinimumWordsPerMinute = 50;
 constexpr int MaximumWordsPerMinute = 400;
@@ -104,11 +136,23 @@ bool isEnglish(quint16 languageId)
     return (languageId & PrimaryLanguageMask) == English;
 }
 
+VoiceKind voiceKind(const SpeechVoice &voice)
+{
+    switch (voice.gender) {
+    case SpeechVoice::Gender::Female: return VoiceKind::Female;
+    case SpeechVoice::Gender::Male: return VoiceKind::Male;
+    case SpeechVoice::Gender::Unknown: break;
+    }
+    if (!voice.pitchHz || *voice.pitchHz <= 0)
+        return VoiceKind::Default;
+    return *voice.pitchHz >= FemaleFromHz ? VoiceKind::Female : VoiceKind::Male;
+}
+
 std::optional<double> speakingPitchHz(const SpeechVoice &voice)
 {
-    const bool female = voice.gender == SpeechVoice::Gender::Female;
+    const bool female = voiceKind(voice) == VoiceKind::Female;
     if (!voice.pitchHz || *voice.pitchHz <= 0)
-        return female ? std::optional<double>(FemalePitchHz) : std::nullopt;
+        return std::nullopt;
     double hz = *voice.pitchHz;
     if (hz < LowKneeHz)
         hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
@@ -147,13 +191,23 @@ int espeakRate(const SpeechVoice &voice)
     return std::clamp(int(std::lround(rate)), MinimumRate, MaximumRate);
 }
 
+int espeakWordGap(const SpeechVoice &voice)
+{
+    const double rate = speakingWordsPerMinute(voice) * EspeakRatePerWordsPerMinute;
+    if (rate > MinimumRate)
+        return 0;
+    // The rest of a word's time, beyond what the slowest rate takes, as a pause.
+    const double wanted = 60.0 / speakingWordsPerMinute(voice);
+    return std::max(1, int(std::lround((wanted - EspeakSlowestWordSeconds) / EspeakGapStepSeconds)));
+}
+
 int espeakPitch(const SpeechVoice &voice)
 {
     const std::optional<double> hz = speakingPitchHz(voice);
     if (!hz)
         return NormalPitch;
-    const double steps = NormalPitch + PitchStepsPerOctave * std::log2(*hz / NormalPitchHz);
-    return std::clamp(int(std::lround(steps)), 0, 99);
+    return voiceKind(voice) == VoiceKind::Female ? settingForPitch(EspeakFemaleCurve, *hz)
+                                                  : settingForPitch(EspeakMaleCurve, *hz);
 }
 
 } // namespace speech

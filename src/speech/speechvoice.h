@@ -36,10 +36,16 @@ QString speechEngineChoiceName(SpeechEngineChoice choice);
 // Whether the LANGID's primary language is English (0x0409, 0x0809, ...).
 bool isEnglish(quint16 languageId);
 
+// Which of an engine's voices fits: a woman's, a man's, or the language's
+// default. Without a gender, a pitch asked for decides (from 150 Hz up a
+// woman's); with neither, the default.
+enum class VoiceKind : quint8 { Default, Female, Male };
+VoiceKind voiceKind(const SpeechVoice &voice);
+
 // The median pitch a voice should speak at, in hertz, when the voice asks for
 // one: kept in a natural speaking range (about 80 to 300 Hz) while a higher
-// pitch asked for always gives a higher pitch, and above 150 Hz for a female
-// voice. Nothing when neither a pitch nor a female voice is asked for.
+// pitch asked for always gives a higher pitch, and above 150 Hz for a woman's
+// voice. Nothing when no pitch is asked for: the voice's own then.
 std::optional<double> speakingPitchHz(const SpeechVoice &voice);
 
 // The words a minute a voice speaks at: what it asks for within 50..400, else
@@ -52,6 +58,9 @@ QString espeakVoiceName(quint16 languageId);
 
 // espeak-ng's rate and 0..99 pitch setting for the voice.
 int espeakRate(const SpeechVoice &voice);
+// The pause espeak-ng adds after each word, in 10 ms units: what slows it
+// below its slowest rate.
+int espeakWordGap(const SpeechVoice &voice);
 int espeakPitch(const SpeechVoice &voice);
 
 } // namespace speech

@@ -117,7 +117,8 @@ void tst_SpeechMouth::speakingPitch_data()
     QTest::addColumn<double>("lowest");
 
     using G = speech::SpeechVoice::Gender;
-    QTest::newRow("unknown, low to high") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 154, 288, 5000, 65534} << 80.0;
+    QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 80.0;
+    QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 150.0;
     QTest::newRow("male") << int(G::Male) << QList<int>{40, 66, 110, 140, 200} << 80.0;
     QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0;
 }
@@ -141,13 +142,10 @@ void tst_SpeechMouth::speakingPitch()
         QVERIFY(*pitch <= 300.0);
         previous = *pitch;
     }
-    // Not asked: the voice's own, except that a female one is kept high.
+    // Not asked: the voice's own.
     speech::SpeechVoice voice;
     voice.gender = speech::SpeechVoice::Gender(gender);
-    const std::optional<double> own = speech::speakingPitchHz(voice);
-    QCOMPARE(own.has_value(), voice.gender == speech::SpeechVoice::Gender::Female);
-    if (own)
-        QVERIFY(*own > lowest);
+    QVERIFY(!speech::speakingPitchHz(voice));
 }
 
 void tst_SpeechMouth::engineNames_data()

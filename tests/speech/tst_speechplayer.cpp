@@ -1,3 +1,4 @@
+#include "speech/speechmeasure.h"
 #include "speech/speechoutput.h"
 #include "speech/speechplayer.h"
 #include "speech/speechsynthesizer.h"
@@ -85,6 +86,10 @@ private Q_SLOTS:
     void wordsCoverTextInOrder();
     void languageFallsBack_data();
     void languageFallsBack();
+    void pitchFollowsTheVoice_data();
+    void pitchFollowsTheVoice();
+    void paceFollowsTheVoice_data();
+    void paceFollowsTheVoice();
     void hostileText_data();
     void hostileText();
     void hundredThousandCharacters_data();
@@ -218,6 +223,101 @@ void tst_SpeechPlayer::languageFallsBack()
     QCOMPARE(utterance.voiceName, voice);
     QCOMPARE(wordsOf(utterance.events).size(), 2);
     QVERIFY(!utterance.samples.isEmpty());
+}
+
+const QString MeasuredSentence =
+    QStringLiteral("Which command shows the routing table on a busy server in the office?");
+// Pace varies with the words, so it is taken over several sentences.
+const QStringList PacedSentences = {
+    MeasuredSentence,
+    QStringLiteral("How many bits are there in one byte of memory?"),
+    QStringLiteral("The database keeps a copy of every record in a log file."),
+};
+
+void tst_SpeechPlayer::pitchFollowsTheVoice_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QList<int>>("genders");
+    QTest::addColumn<QList<int>>("pitches"); // rising
+
+    const int unknown = int(SpeechVoice::Gender::Unknown);
+    const int female = int(SpeechVoice::Gender::Female);
+    const int male = int(SpeechVoice::Gender::Male);
+    // From a deep wizard's voice to a cherub's.
+    addEngineRows("deep to high", QList<int>{unknown, unknown, unknown, unknown},
+                  QList<int>{50, 130, 154, 288});
+    addEngineRows("men", QList<int>{male, male, male}, QList<int>{40, 110, 140});
+    addEngineRows("women", QList<int>{female, female, female}, QList<int>{90, 170, 260});
+}
+
+// A higher pitch asked for is heard higher, every voice stays in a speaking
+// range, and a woman's voice stays above 150 Hz.
+void tst_SpeechPlayer::pitchFollowsTheVoice()
+{
+    QFETCH(int, engine);
+    QFETCH(QList<int>, genders);
+    QFETCH(QList<int>, pitches);
+    useEngine(engine);
+
+    double previous = 0;
+    for (qsizetype i = 0; i < pitches.size(); ++i) {
+        SpeechVoice voice;
+        voice.gender = SpeechVoice::Gender(genders[i]);
+        voice.pitchHz = pitches[i];
+        const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(MeasuredSentence, voice);
+        const double heard = medianPitchHz(utterance.samples, utterance.sampleRate);
+        const QByteArray what = QStringLiteral("%1 Hz asked, %2 Hz heard from %3")
+                                    .arg(pitches[i]).arg(heard).arg(utterance.voiceName).toUtf8();
+        QVERIFY2(heard >= 75 && heard <= 310, what.constData());
+        QVERIFY2(heard >= previous, what.constData());
+        if (voiceKind(voice) == VoiceKind::Female)
+            QVERIFY2(heard > 150, what.constData());
+        // Only the voice that cannot move its pitch may stay where it was.
+        if (!utterance.voiceName.endsWith(QLatin1String("rms")))
+            QVERIFY2(heard > previous, what.constData());
+        previous = heard;
+    }
+}
+
+void tst_SpeechPlayer::paceFollowsTheVoice_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<int>("asked"); // 0: nothing asked
+    QTest::addColumn<int>("expected");
+
+    const int unknown = int(SpeechVoice::Gender::Unknown);
+    const int male = int(SpeechVoice::Gender::Male);
+    addEngineRows("nothing asked", unknown, 0, 160);
+    addEngineRows("a man, nothing asked", male, 0, 160);
+    addEngineRows("slowest", unknown, 50, 50);
+    addEngineRows("slow", male, 90, 90);
+    addEngineRows("brisk", unknown, 220, 220);
+    addEngineRows("fastest", male, 400, 400);
+}
+
+// Words a minute as heard lie within a tenth of what the voice asks for.
+void tst_SpeechPlayer::paceFollowsTheVoice()
+{
+    QFETCH(int, engine);
+    QFETCH(int, gender);
+    QFETCH(int, asked);
+    QFETCH(int, expected);
+    useEngine(engine);
+
+    SpeechVoice voice;
+    voice.gender = SpeechVoice::Gender(gender);
+    if (asked)
+        voice.wordsPerMinute = asked;
+    double heard = 0;
+    QString voiceName;
+    for (const QString &sentence : PacedSentences) {
+        const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(sentence, voice);
+        heard += wordsPerMinute(utterance) / PacedSentences.size();
+        voiceName = utterance.voiceName;
+    }
+    QVERIFY2(heard >= expected * 0.9 && heard <= expected * 1.1,
+             qPrintable(QStringLiteral("%1 words a minute from %2").arg(heard).arg(voiceName)));
 }
 
 void tst_SpeechPlayer::hostileText_data()

@@ -1,0 +1,202 @@
+// speech_voices: how every voice of the program sounds, measured.
+//
+// For each voice: the words a minute and median pitch over a set of quiz
+// sentences, and, when the pocketsphinx recogniser is installed
+// (pocketsphinx_continuous with its US English model), how many of the
+// sentences' words it hears. The recogniser is a tool of the test machine
+// only; without it the column says so. Then the pitch asked for against the
+// pitch heard, for a row of characters from deep to high.
+
+#include "speech/speechmeasure.h"
+#include "speech/speechsynthesizer.h"
+#include "speech/speechtimeline.h"
+#include "speech/speechwav.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace speech;
+
+namespace {
+
+// Sentences of the kind the quiz reads, none from any question bank.
+const QStringList Sentences = {
+    QStringLiteral("Which command shows the routing table on a server?"),
+    QStringLiteral("A firewall blocks traffic that does not match any rule."),
+    QStringLiteral("How many bits are there in one byte of memory?"),
+    QStringLiteral("The backup should run every night after the office closes."),
+    QStringLiteral("What port does a secure web server listen on by default?"),
+    QStringLiteral("Press the next button to see the following question."),
+    QStringLiteral("Each user needs a strong password and a second factor."),
+    QStringLiteral("The database keeps a copy of every record in a log file."),
+};
+
+constexpr int RecogniserRate = 16000; // the recogniser's model wants 16 kHz
+
+struct VoiceRow
+{
+    const char *label;
+    SpeechEngineChoice engine;
+    const char *name; // empty: by language and gender
+    SpeechVoice::Gender gender;
+};
+
+const VoiceRow Voices[] = {
+    {"Flite slt", SpeechEngineChoice::Flite, "cmu_us_slt", SpeechVoice::Gender::Unknown},
+    {"Flite rms", SpeechEngineChoice::Flite, "cmu_us_rms", SpeechVoice::Gender::Unknown},
+    {"Flite awb", SpeechEngineChoice::Flite, "cmu_us_awb", SpeechVoice::Gender::Unknown},
+    {"Flite kal16", SpeechEngineChoice::Flite, "cmu_us_kal16", SpeechVoice::Gender::Unknown},
+    {"espeak-ng en-us", SpeechEngineChoice::EspeakNg, "", SpeechVoice::Gender::Unknown},
+    {"espeak-ng en-us female", SpeechEngineChoice::EspeakNg, "", SpeechVoice::Gender::Female},
+};
+
+QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z']+"));
+    return text.toLower().split(notLetters, Qt::SkipEmptyParts);
+}
+
+// The samples at the recogniser's rate, by linear interpolation.
+SpeechUtterance resampled(const SpeechUtterance &utterance)
+{
+    SpeechUtterance out;
+    out.sampleRate = RecogniserRate;
+    if (utterance.sampleRate <= 0 || utterance.samples.isEmpty())
+        return out;
+    const double step = double(utterance.sampleRate) / RecogniserRate;
+    const qsizetype count = qsizetype(utterance.samples.size() / step);
+    out.samples.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const double at = i * step;
+        const qsizetype left = qsizetype(at);
+        const qsizetype right = std::min(left + 1, utterance.samples.size() - 1);
+        const double t = at - left;
+        out.samples.append(qint16(std::lround(utterance.samples[left] * (1 - t) + utterance.samples[right] * t)));
+    }
+    return out;
+}
+
+// How many of the sentence's words the recogniser hears, each counted once.
+int wordsHeard(const QString &recogniser, const QString &wavPath, const QString &sentence)
+{
+    QProcess process;
+    process.start(recogniser, {QStringLiteral("-infile"), wavPath, QStringLiteral("-logfn"),
+                               QStringLiteral("/dev/null")});
+    if (!process.waitForFinished(120000))
+        return -1;
+    QStringList expected = wordsOf(sentence);
+    int heard = 0;
+    for (const QString &word : wordsOf(QString::fromUtf8(process.readAllStandardOutput()))) {
+        if (expected.removeOne(word))
+            ++heard;
+    }
+    return heard;
+}
+
+void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
+{
+    int totalWords = 0;
+    for (const QString &sentence : Sentences)
+        totalWords += int(wordsOf(sentence).size());
+    std::printf("%-24s %-16s %8s %10s %14s\n", "voice", "engine voice", "wpm", "pitch Hz",
+                "words heard");
+    for (const VoiceRow &row : Voices) {
+        SpeechSynthesizer::setEngineChoice(row.engine);
+        SpeechVoice voice;
+        voice.name = QString::fromLatin1(row.name);
+        voice.gender = row.gender;
+        double wpm = 0;
+        double pitch = 0;
+        int heard = 0;
+        QString used;
+        for (qsizetype i = 0; i < Sentences.size(); ++i) {
+            const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(Sentences[i], voice);
+            used = utterance.voiceName;
+            wpm += wordsPerMinute(utterance) / Sentences.size();
+            pitch += medianPitchHz(utterance.samples, utterance.sampleRate) / Sentences.size();
+            if (!recogniser.isEmpty()) {
+                const QString path = dir.filePath(QStringLiteral("%1-%2.wav").arg(used).arg(i));
+                if (writeWav(path, resampled(utterance)))
+                    heard += wordsHeard(recogniser, path, Sentences[i]);
+            }
+        }
+        const QString heardText = recogniser.isEmpty()
+            ? QStringLiteral("(no recogniser)")
+            : QStringLiteral("%1 of %2").arg(heard).arg(totalWords);
+        std::printf("%-24s %-16s %8.0f %10.0f %14s\n", row.label, qPrintable(used), wpm, pitch,
+                    qPrintable(heardText));
+    }
+}
+
+// Pitch and pace asked for against what is heard, for English voices.
+void measureAskedFor()
+{
+    struct Asked
+    {
+        const char *label;
+        SpeechVoice::Gender gender;
+        int pitch; // 0: not asked
+        int speed; // 0: not asked
+    };
+    const Asked rows[] = {
+        {"deep (50 Hz)", SpeechVoice::Gender::Unknown, 50, 0},
+        {"deep man (50 Hz)", SpeechVoice::Gender::Male, 50, 0},
+        {"low (64 Hz)", SpeechVoice::Gender::Male, 64, 157},
+        {"male (110 Hz)", SpeechVoice::Gender::Male, 110, 0},
+        {"middle (130 Hz)", SpeechVoice::Gender::Unknown, 130, 0},
+        {"middle (154 Hz)", SpeechVoice::Gender::Unknown, 154, 0},
+        {"female (154 Hz)", SpeechVoice::Gender::Female, 154, 0},
+        {"female (100 Hz)", SpeechVoice::Gender::Female, 100, 0},
+        {"high (288 Hz)", SpeechVoice::Gender::Unknown, 288, 0},
+        {"female, nothing asked", SpeechVoice::Gender::Female, 0, 0},
+        {"slow (50 wpm)", SpeechVoice::Gender::Unknown, 0, 50},
+        {"slow (80 wpm)", SpeechVoice::Gender::Unknown, 0, 80},
+        {"man, slow (80 wpm)", SpeechVoice::Gender::Male, 0, 80},
+        {"man, fast (250 wpm)", SpeechVoice::Gender::Male, 0, 250},
+        {"fast (300 wpm)", SpeechVoice::Gender::Unknown, 0, 300},
+        {"fastest (400 wpm)", SpeechVoice::Gender::Unknown, 0, 400},
+    };
+    for (const SpeechEngineChoice engine : {SpeechEngineChoice::Flite, SpeechEngineChoice::EspeakNg}) {
+        SpeechSynthesizer::setEngineChoice(engine);
+        std::printf("\n%-24s %-16s %8s %10s\n", "asked for", "engine voice", "wpm", "pitch Hz");
+        for (const Asked &row : rows) {
+            SpeechVoice voice;
+            voice.gender = row.gender;
+            if (row.pitch)
+                voice.pitchHz = row.pitch;
+            if (row.speed)
+                voice.wordsPerMinute = row.speed;
+            double wpm = 0;
+            double pitch = 0;
+            QString used;
+            for (const QString &sentence : Sentences) {
+                const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(sentence, voice);
+                used = utterance.voiceName;
+                wpm += wordsPerMinute(utterance) / Sentences.size();
+                pitch += medianPitchHz(utterance.samples, utterance.sampleRate) / Sentences.size();
+            }
+            std::printf("%-24s %-16s %8.0f %10.0f\n", row.label, qPrintable(used), wpm, pitch);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // --no-recogniser: pace and pitch only, in a fraction of the time.
+    const QString recogniser = app.arguments().contains(QLatin1String("--no-recogniser"))
+        ? QString()
+        : QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
+    QTemporaryDir dir;
+    measureVoices(dir.isValid() ? recogniser : QString(), dir);
+    measureAskedFor();
+    return 0;
+}
