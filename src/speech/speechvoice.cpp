@@ -27,8 +27,8 @@ constexpr double LowKneeHz = 90.0;
 constexpr double HighKneeHz = 280.0;
 constexpr double HighestPitchHz = 300.0;
 // A female voice speaks above this; below the knee it is pressed up to it.
-constexpr double FemaleLowestHz = 155.0;
-constexpr double FemaleKneeHz = 165.0;
+constexpr double FemaleLowestHz = 160.0;
+constexpr double FemaleKneeHz = 170.0;
 // Without a gender, a pitch from here up asks for a woman's voice.
 constexpr int FemaleFromHz = 150;
 
