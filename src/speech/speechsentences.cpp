@@ -58,7 +58,7 @@ QList<TextPiece> splitSentences(QStringView text, qsizetype maxLength)
         } else if (endsSentence(c)) {
             // Closing marks and quotes stay with their sentence; a full stop
             // inside a word ("e.g", "3.5") does not end one.
-            while (i < text.size() && (endsSentence(text.at(i)) || text.at(i) == u'"'
+            while (i < text.size() && i - start < maxLength && (endsSentence(text.at(i)) || text.at(i) == u'"'
                                        || text.at(i) == u'\'' || text.at(i) == u')'
                                        || text.at(i) == u'\u201D' || text.at(i) == u'\u2019'))
                 ++i;
