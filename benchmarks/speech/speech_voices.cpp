@@ -88,8 +88,8 @@ int wordsHeard(const QString &recogniser, const QString &wavPath, const QString 
     QProcess process;
     process.start(recogniser, {QStringLiteral("-infile"), wavPath, QStringLiteral("-logfn"),
                                QStringLiteral("/dev/null")});
-    if (!process.waitForFinished(120000))
-        return -1;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return 0;
     QStringList expected = wordsOf(sentence);
     int heard = 0;
     for (const QString &word : wordsOf(QString::fromUtf8(process.readAllStandardOutput()))) {

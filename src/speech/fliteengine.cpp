@@ -22,6 +22,10 @@ namespace {
 // A sentence is spoken as a whole (its intonation needs all of it), so a very
 // long one is cut to keep the first sound quick and memory flat.
 constexpr qsizetype MaxPieceLength = 300;
+// A run of letters or digits this long is spelled out, one word a character:
+// a piece holding one is cut much shorter for the same reason.
+constexpr qsizetype SpelledRunLength = 24;
+constexpr qsizetype MaxSpelledPieceLength = 40;
 // Flite hands over its audio in pieces of at least this many samples.
 constexpr int StreamSamples = 320;
 
@@ -118,6 +122,35 @@ QByteArray fliteText(QStringView text)
     return out;
 }
 
+bool hasSpelledRun(QByteArrayView text)
+{
+    qsizetype run = 0;
+    for (const char c : text) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        run = alphanumeric ? run + 1 : 0;
+        if (run >= SpelledRunLength)
+            return true;
+    }
+    return false;
+}
+
+// The sentences, and pieces of them, that are spoken one at a time.
+QList<TextPiece> piecesToSpeak(QStringView text, const QByteArray &plain)
+{
+    QList<TextPiece> pieces;
+    for (const TextPiece &piece : splitSentences(text, MaxPieceLength)) {
+        if (!hasSpelledRun(QByteArrayView(plain).sliced(piece.offset, piece.length))) {
+            pieces.append(piece);
+            continue;
+        }
+        for (TextPiece part : splitSentences(text.sliced(piece.offset, piece.length), MaxSpelledPieceLength)) {
+            part.offset += piece.offset;
+            pieces.append(part);
+        }
+    }
+    return pieces;
+}
+
 bool hasSomethingToSay(const QByteArray &text)
 {
     return std::any_of(text.begin(), text.end(),
@@ -212,7 +245,7 @@ public:
         m_stopped = false;
         m_base = 0;
         m_mouth = MouthShape::Closed;
-        for (const TextPiece &piece : splitSentences(text, MaxPieceLength)) {
+        for (const TextPiece &piece : piecesToSpeak(text, plain)) {
             const QByteArray sentence = plain.mid(piece.offset, piece.length);
             if (!hasSomethingToSay(sentence))
                 continue;

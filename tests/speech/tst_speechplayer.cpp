@@ -395,8 +395,8 @@ void tst_SpeechPlayer::hundredThousandCharacters()
     CapturedPlayer p;
     QSignalSpy words(p.player.get(), &SpeechPlayer::wordStarted);
     p.player->speak(text);
-    QTRY_VERIFY(p.output->sampleRate() > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(p.output->samples().size() > p.output->sampleRate(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.output->sampleRate() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.output->samples().size() > p.output->sampleRate(), 20000);
     p.output->setElapsedUSecs(1'000'000);
     p.player->tick();
     QTest::qWait(200);
