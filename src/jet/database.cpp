@@ -13,6 +13,7 @@
 
 #include <mdbtools.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,9 +28,12 @@ namespace {
 // Jet files cannot grow beyond 2 GB; anything larger is not one.
 constexpr qint64 MaxFileSize = qint64(2) * 1024 * 1024 * 1024;
 // Each value is converted into a buffer of this size. A Memo typed into a
-// form holds at most 65,535 characters (under 200 KB in UTF-8); a longer value
-// is reported instead of being cut short without a word.
-constexpr size_t BindSize = size_t(1) << 20;
+// form holds at most 65,535 characters, at most 196,605 bytes in UTF-8; a
+// longer value is reported instead of being cut short without a word. libmdb
+// fills a scratch buffer of this size for every text it converts (a 1 MB
+// one made reading several times slower), so it is no larger than it needs
+// to be; mdb-export uses the same size.
+constexpr size_t BindSize = 200000;
 // The most columns libmdb reads in a table.
 constexpr unsigned MaxColumns = MDB_MAX_COLS;
 constexpr quint8 DataPageType = 0x01;
@@ -99,9 +103,9 @@ struct TableDefDeleter
 
 // libmdb reads pages through a stdio stream. This one serves the file's
 // bytes from memory and notes every read that goes past their end. libmdb
-// itself reads a page past the end as zeros, or skips it without a word,
-// so a file cut short would pass for one with fewer rows or tables; and it
-// gives up the whole process when a usage-map page is missing.
+// itself reads a page just past the end as zeros and skips one further on
+// without a word, so a file cut short would pass for one with fewer rows or
+// tables.
 struct PageStream
 {
     QByteArrayView bytes;
@@ -113,10 +117,12 @@ struct PageStream
         // The file is a whole number of pages and libmdb reads whole pages,
         // so a read that starts inside the bytes is a page of the file; the
         // stream's buffer may ask for more than is left after the last one.
+        // A read that starts at the end fails, and libmdb gives up the page.
         auto *stream = static_cast<PageStream *>(cookie);
         if (stream->position >= stream->bytes.size()) {
             stream->readPastEnd = true;
-            return 0;
+            errno = EIO;
+            return -1;
         }
         const qint64 count = qMin<qint64>(qint64(size), stream->bytes.size() - stream->position);
         std::memcpy(buffer, stream->bytes.data() + stream->position, size_t(count));
@@ -219,6 +225,9 @@ struct Database::Private
         return binary::Error::plain(displayName, what);
     }
     binary::Error truncated() const { return fail(tr("the file is truncated or damaged.")); }
+    // Whether the pages a table's usage map keeps its bitmaps on lie in the
+    // file: libmdb ends the whole process when one of them cannot be read.
+    bool usageMapPagesInFile(const MdbTableDef &tableDef) const;
     // Hands libmdb the page stream in place of its own.
     bool usePageStream();
     // Checks that every page the usage map of the table defined on the
@@ -331,6 +340,21 @@ bool Database::Private::usePageStream()
     return true;
 }
 
+bool Database::Private::usageMapPagesInFile(const MdbTableDef &tableDef) const
+{
+    // A map of type 1 lists the pages that hold its bitmaps.
+    const unsigned char *map = tableDef.usage_map;
+    if (!map || tableDef.map_sz == 0 || map[0] != 1)
+        return true;
+    for (size_t at = 1; at + 4 <= tableDef.map_sz; at += 4) {
+        const quint32 page = quint32(map[at]) | quint32(map[at + 1]) << 8 | quint32(map[at + 2]) << 16
+            | quint32(map[at + 3]) << 24;
+        if (qint64(page) >= header.pageCount)
+            return false;
+    }
+    return true;
+}
+
 Status Database::Private::checkTablePages(unsigned long definitionPage, const QString &tableName)
 {
     if (qint64(definitionPage) >= header.pageCount)
@@ -347,6 +371,8 @@ Status Database::Private::checkTablePages(unsigned long definitionPage, const QS
         return truncated();
     if (!tableDef || !tableDef->usage_map || tableDef->map_sz == 0)
         return fail(tr("the file is damaged (table \"%1\" cannot be read).").arg(tableName));
+    if (!usageMapPagesInFile(*tableDef))
+        return truncated();
     // The map lists the table's pages in ascending order.
     guint32 page = 0;
     for (;;) {
@@ -444,6 +470,8 @@ Status Database::Private::readRows(MdbCatalogEntry *entry, const QString &tableN
     // follows the missing map when it looks for the table's pages.
     if (!tableDef->usage_map || tableDef->map_sz == 0)
         return damaged();
+    if (!usageMapPagesInFile(*tableDef))
+        return truncated();
     const unsigned columnCount = tableDef->num_cols;
     if (columnCount > MaxColumns || columnCount != tableDef->columns->len)
         return damaged();

@@ -225,11 +225,7 @@ private:
         }
         m_buffer.append('"');
         if (!binary || m_mode == BinaryMode::Raw) {
-            for (const char c : bytes) {
-                if (c == '"')
-                    m_buffer.append('"');
-                m_buffer.append(c);
-            }
+            appendDoublingQuotes(bytes);
         } else if (m_mode == BinaryMode::Octal) {
             for (const char c : bytes)
                 octal(c);
@@ -238,6 +234,20 @@ private:
                 hex(c);
         }
         m_buffer.append('"');
+    }
+
+    // Appended in runs between quotes: most values hold none.
+    void appendDoublingQuotes(QByteArrayView bytes)
+    {
+        for (;;) {
+            const qsizetype quote = bytes.indexOf('"');
+            if (quote < 0) {
+                m_buffer.append(bytes);
+                return;
+            }
+            m_buffer.append(bytes.first(quote + 1)).append('"');
+            bytes = bytes.sliced(quote + 1);
+        }
     }
 
     void octal(char c)
