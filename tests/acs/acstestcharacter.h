@@ -7,6 +7,7 @@
 
 #include "acs/acsrender.h"
 #include "acs/acstypes.h"
+#include "binary/writer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,8 +19,8 @@ namespace acstest {
 inline QByteArray makeWave(int samples)
 {
     QByteArray data;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) data.append(char(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { data.append(char(v)); data.append(char(v >> 8)); };
+    const auto put32 = [&data](uint32_t v) { binary::append32(data, v); };
+    const auto put16 = [&data](uint16_t v) { binary::append16(data, v); };
     data.append("RIFF");
     put32(uint32_t(36 + samples));
     data.append("WAVEfmt ");

@@ -2,6 +2,7 @@
 
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
+#include "binary/writer.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -13,10 +14,7 @@ namespace {
 
 uint32_t u32At(const QByteArray &b, qsizetype at)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | uint8_t(b[at + i]);
-    return v;
+    return binary::get32(b, at);
 }
 
 void put8(QByteArray &b, qsizetype at, uint8_t v)
@@ -24,17 +22,8 @@ void put8(QByteArray &b, qsizetype at, uint8_t v)
     b[at] = char(v);
 }
 
-void put16(QByteArray &b, qsizetype at, uint16_t v)
-{
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, qsizetype at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
+using binary::put16;
+using binary::put32;
 
 QByteArray writtenCharacter()
 {

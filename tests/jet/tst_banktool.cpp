@@ -3,6 +3,7 @@
 #include "jet/database.h"
 #include "jet/header.h"
 #include "jet/jet4writer.h"
+#include "binary/writer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -280,8 +281,7 @@ void tst_BankTool::dumpMatchesMdbExport()
         QByteArray bytes = file.readAll();
         QByteArray header = bytes.left(4096);
         jet::maskHeaderRegion(header, jet::Format::Jet4);
-        for (int k = 0; k < 4; ++k)
-            header[0x3E + k] = char(quint8(databaseKey >> (8 * k)));
+        binary::put32(header, 0x3E, databaseKey);
         jet::maskHeaderRegion(header, jet::Format::Jet4);
         bytes.replace(0, 4096, header);
         jet::cryptPages(bytes, 4096, databaseKey);

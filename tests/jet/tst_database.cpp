@@ -1,6 +1,7 @@
 #include "jet/database.h"
 #include "jet/header.h"
 #include "jet/jet4writer.h"
+#include "binary/writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,8 +47,7 @@ QByteArray encrypted(QByteArray file, Format format, quint32 key)
     const qsizetype pageSize = format == Format::Jet3 ? 2048 : 4096;
     QByteArray page = file.left(pageSize);
     maskHeaderRegion(page, format);
-    for (int k = 0; k < 4; ++k)
-        page[0x3E + k] = char(quint8(key >> (8 * k)));
+    binary::put32(page, 0x3E, key);
     maskHeaderRegion(page, format);
     file.replace(0, pageSize, page);
     cryptPages(file, pageSize, key);

@@ -1,6 +1,7 @@
 #include "jet/database.h"
 #include "jet/jet4format.h"
 #include "jet/jet4writer.h"
+#include "binary/writer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,14 +51,6 @@ std::array<quint8, 4> keyBytes(quint32 key)
     return {quint8(key), quint8(key >> 8), quint8(key >> 16), quint8(key >> 24)};
 }
 
-quint32 le32(const QByteArray &bytes, int offset)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(bytes[offset + i]);
-    return value;
-}
-
 // The clear header page: bytes 0x18 to 0x97 lie under a fixed RC4 mask.
 QByteArray clearHeader(const QString &path)
 {
@@ -72,9 +65,7 @@ QByteArray clearHeader(const QString &path)
 
 double creationDate(const QByteArray &header)
 {
-    double date = 0;
-    std::memcpy(&date, header.constData() + 0x72, sizeof date);
-    return date;
+    return binary::getDouble(header, 0x72);
 }
 
 // The password field XORed with the creation mask (the whole days of the
@@ -93,7 +84,7 @@ QString passwordOf(const QByteArray &header)
     const QByteArray field = unmaskedPasswordField(header);
     QString password;
     for (int i = 0; i < 20; ++i) {
-        const char16_t unit = char16_t(quint8(field[2 * i]) | (quint8(field[2 * i + 1]) << 8));
+        const char16_t unit = binary::get16(field, 2 * i);
         if (unit == 0)
             break;
         password.append(QChar(unit));
@@ -108,7 +99,7 @@ std::array<quint8, 4> sidKeyOf(const QByteArray &header)
 {
     QByteArray region = header.mid(0x42, 80);
     region.replace(0, 40, unmaskedPasswordField(header));
-    quint32 key = le32(header, 0x72);
+    quint32 key = binary::get32(header, 0x72);
     for (int i = 0; i < 40; ++i)
         key ^= quint32(quint8(region[2 * i])) << (i % 24);
     return keyBytes(key);
@@ -121,12 +112,12 @@ QList<QByteArray> rowsOwnedBy(const QByteArray &file, quint32 tdefPage)
     QList<QByteArray> rows;
     for (qsizetype offset = 4096; offset + 4096 <= file.size(); offset += 4096) {
         const QByteArray page = file.mid(offset, 4096);
-        if (page.at(0) != 0x01 || le32(page, 4) != tdefPage)
+        if (page.at(0) != 0x01 || binary::get32(page, 4) != tdefPage)
             continue;
-        const int count = quint8(page[12]) | (quint8(page[13]) << 8);
+        const int count = binary::get16(page, 12);
         int end = 4096;
         for (int i = 0; i < count; ++i) {
-            const int start = (quint8(page[14 + 2 * i]) | (quint8(page[15 + 2 * i]) << 8)) & 0x1FFF;
+            const int start = binary::get16(page, 14 + 2 * i) & 0x1FFF;
             rows.append(page.mid(start, end - start));
             end = start;
         }
@@ -140,7 +131,7 @@ QList<QByteArray> rowsOwnedBy(const QByteArray &file, quint32 tdefPage)
 QByteArray variableColumn(const QByteArray &row, int columns, int variables, int index)
 {
     const int countAt = int(row.size()) - (columns + 7) / 8 - 2;
-    const auto at = [&](int position) { return quint8(row[position]) | (quint8(row[position + 1]) << 8); };
+    const auto at = [&](int position) { return int(binary::get16(row, position)); };
     const auto offsetOf = [&](int i) { return i == variables ? at(countAt - 2 * variables - 2) : at(countAt - 2 * (i + 1)); };
     return row.mid(offsetOf(index), offsetOf(index + 1) - offsetOf(index));
 }
@@ -488,7 +479,7 @@ void tst_Jet4Writer::password()
     const QByteArray header = clearHeader(path);
     QCOMPARE(header.size(), 4096);
     QCOMPARE(header.at(0x14), char(1));
-    QCOMPARE(le32(header, 0x3E), 0u); // no page encryption
+    QCOMPARE(binary::get32(header, 0x3E), 0u); // no page encryption
     const double date = creationDate(header);
     QVERIFY(date > 40'000 && date < 80'000);
     // The field holds the password masked with the creation date; without a

@@ -3,6 +3,7 @@
 
 #include "jet/database.h"
 #include "jet/header.h"
+#include "binary/writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ QString storedPassword(const jet::HeaderPage &header)
         return QString::fromLatin1(field.left(end < 0 ? field.size() : end));
     }
     for (qsizetype k = 0; k + 1 < field.size(); k += 2) {
-        const char16_t unit = char16_t(quint8(field[k]) | quint8(field[k + 1]) << 8);
+        const char16_t unit = binary::get16(field, k);
         if (unit == 0)
             break;
         password.append(QChar(unit));
