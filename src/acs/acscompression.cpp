@@ -14,13 +14,13 @@ namespace acs {
 
 namespace {
 
-constexpr unsigned kDistanceBits[4] = {6, 9, 12, 20};
-constexpr uint32_t kDistanceBias[4] = {1, 65, 577, 4673};
-constexpr uint32_t kEndMarkerField = 0xFFFFF;
-constexpr uint32_t kMaxDistance = 1053247; // class 3 field 0xFFFFE: 0xFFFFF is the end marker
-constexpr unsigned kMaxLengthExponent = 11;
+constexpr unsigned DistanceBits[4] = {6, 9, 12, 20};
+constexpr uint32_t DistanceBias[4] = {1, 65, 577, 4673};
+constexpr uint32_t EndMarkerField = 0xFFFFF;
+constexpr uint32_t MaxDistance = 1053247; // class 3 field 0xFFFFE: 0xFFFFF is the end marker
+constexpr unsigned MaxLengthExponent = 11;
 // The shortest block: the zero byte, the end marker and its padding, three 0xFF bytes.
-constexpr qsizetype kMinimumBlock = 7;
+constexpr qsizetype MinimumBlock = 7;
 
 class BitReader
 {
@@ -108,12 +108,12 @@ void putLiteral(BitWriter &writer, uint8_t byte)
 
 void putCopy(BitWriter &writer, uint32_t distance, uint32_t length)
 {
-    static constexpr uint32_t kPrefix[4] = {0b0, 0b01, 0b011, 0b111};
-    static constexpr unsigned kPrefixBits[4] = {1, 2, 3, 3};
+    static constexpr uint32_t Prefix[4] = {0b0, 0b01, 0b011, 0b111};
+    static constexpr unsigned PrefixBits[4] = {1, 2, 3, 3};
     const unsigned cls = distanceClass(distance);
     writer.put(1, 1);
-    writer.put(kPrefix[cls], kPrefixBits[cls]);
-    writer.put(distance - kDistanceBias[cls], kDistanceBits[cls]);
+    writer.put(Prefix[cls], PrefixBits[cls]);
+    writer.put(distance - DistanceBias[cls], DistanceBits[cls]);
     const uint32_t m = length - (cls == 3 ? 2 : 1);
     const unsigned k = floorLog2(m);
     writer.put((1u << k) - 1, k + 1); // k one-bits, then the terminating zero
@@ -122,10 +122,10 @@ void putCopy(BitWriter &writer, uint32_t distance, uint32_t length)
 
 unsigned copyCost(uint32_t distance, uint32_t length)
 {
-    static constexpr unsigned kPrefixBits[4] = {1, 2, 3, 3};
+    static constexpr unsigned PrefixBits[4] = {1, 2, 3, 3};
     const unsigned cls = distanceClass(distance);
     const unsigned k = floorLog2(length - (cls == 3 ? 2 : 1));
-    return 1 + kPrefixBits[cls] + kDistanceBits[cls] + 2 * k + 1;
+    return 1 + PrefixBits[cls] + DistanceBits[cls] + 2 * k + 1;
 }
 
 uint32_t maxLength(uint32_t distance)
@@ -137,7 +137,7 @@ uint32_t maxLength(uint32_t distance)
 
 ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSize, qint64 fileOffset)
 {
-    if (in.size() < kMinimumBlock)
+    if (in.size() < MinimumBlock)
         return errorAt(QStringLiteral("compressed block of %1 bytes is too short").arg(in.size()),
                          fileOffset);
     if (in[0] != 0)
@@ -166,12 +166,12 @@ ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSiz
         unsigned cls = 0;
         while (cls < 3 && bits.take(1) == 1)
             ++cls;
-        if (!bits.ensure(kDistanceBits[cls]))
+        if (!bits.ensure(DistanceBits[cls]))
             return failure(QStringLiteral("compressed data ends before its end marker"));
-        const uint32_t field = bits.take(kDistanceBits[cls]);
-        if (cls == 3 && field == kEndMarkerField)
+        const uint32_t field = bits.take(DistanceBits[cls]);
+        if (cls == 3 && field == EndMarkerField)
             break;
-        const qsizetype distance = qsizetype(field) + kDistanceBias[cls];
+        const qsizetype distance = qsizetype(field) + DistanceBias[cls];
 
         unsigned k = 0;
         for (;;) {
@@ -179,7 +179,7 @@ ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSiz
                 return failure(QStringLiteral("compressed data ends inside a length"));
             if (bits.take(1) == 0)
                 break;
-            if (++k > kMaxLengthExponent)
+            if (++k > MaxLengthExponent)
                 return failure(QStringLiteral("compressed data has a length prefix that is too long"));
         }
         if (!bits.ensure(k))
@@ -224,17 +224,17 @@ QByteArray compressLiteralsOnly(QByteArrayView data)
 
 QByteArray compress(QByteArrayView data, qsizetype stride)
 {
-    constexpr unsigned kHashBits = 15;
-    constexpr int kChainLimit = 16;
+    constexpr unsigned HashBits = 15;
+    constexpr int ChainLimit = 16;
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
     const qsizetype size = data.size();
 
     BitWriter writer(size / 4 + 16);
-    std::vector<int32_t> head(size_t(1) << kHashBits, -1);
+    std::vector<int32_t> head(size_t(1) << HashBits, -1);
     std::vector<int32_t> previous(size_t(size), -1);
     auto hashAt = [&](qsizetype i) {
         const uint32_t v = uint32_t(bytes[i]) | (uint32_t(bytes[i + 1]) << 8) | (uint32_t(bytes[i + 2]) << 16);
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - HashBits);
     };
     auto insert = [&](qsizetype i) {
         if (i + 2 < size) {
@@ -259,7 +259,7 @@ QByteArray compress(QByteArrayView data, qsizetype stride)
         uint32_t bestDistance = 0;
         unsigned bestCost = 0;
         auto consider = [&](qsizetype distance) {
-            if (distance < 1 || distance > i || distance > kMaxDistance)
+            if (distance < 1 || distance > i || distance > MaxDistance)
                 return;
             const uint32_t d = uint32_t(distance);
             const uint32_t length = matchLength(i, d);
@@ -280,8 +280,8 @@ QByteArray compress(QByteArrayView data, qsizetype stride)
             consider(stride);
         if (i + 2 < size) {
             int32_t candidate = head[hashAt(i)];
-            for (int chain = 0; candidate >= 0 && chain < kChainLimit; ++chain) {
-                if (i - candidate > kMaxDistance)
+            for (int chain = 0; candidate >= 0 && chain < ChainLimit; ++chain) {
+                if (i - candidate > MaxDistance)
                     break;
                 consider(i - candidate);
                 candidate = previous[size_t(candidate)];

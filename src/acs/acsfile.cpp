@@ -20,19 +20,19 @@ namespace acs {
 
 namespace {
 
-constexpr uint32_t kSignature = 0xABCDABC3;
-constexpr uint32_t kWebSignature = 0xABCDABC4;
-constexpr char kOleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-constexpr qsizetype kHeaderSize = 36;
-constexpr uint32_t kMaxPaletteEntries = 256;
+constexpr uint32_t Signature = 0xABCDABC3;
+constexpr uint32_t WebSignature = 0xABCDABC4;
+constexpr char OleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr qsizetype HeaderSize = 36;
+constexpr uint32_t MaxPaletteEntries = 256;
 // Far above any real image (the largest seen holds 600,000 pixels) yet small
 // enough that a hostile size cannot exhaust memory before the decoder fails.
-constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
-constexpr qsizetype kDefaultCacheLimit = 64 * 1024 * 1024;
+constexpr qint64 MaxImageBytes = 16 * 1024 * 1024;
+constexpr qsizetype DefaultCacheLimit = 64 * 1024 * 1024;
 // The codec's densest token, a copy of 4,096 bytes, takes 31 bits: no block
 // expands more than 1,058 times. Sizes beyond that are refused unallocated.
-constexpr qint64 kMaxExpansion = 1058;
-constexpr qsizetype kRegionHeaderSize = 32;
+constexpr qint64 MaxExpansion = 1058;
+constexpr qsizetype RegionHeaderSize = 32;
 
 struct Locator
 {
@@ -86,7 +86,7 @@ ErrorOr<Locator> readLocator(binary::Reader &reader, qsizetype fileSize, const c
 
 binary::Reader blockReader(const QByteArray &data, Locator locator)
 {
-    return binary::Reader(QByteArrayView(data).sliced(locator.offset, locator.size), kFormatName, locator.offset);
+    return binary::Reader(QByteArrayView(data).sliced(locator.offset, locator.size), FormatName, locator.offset);
 }
 
 ErrorOr<QUuid> readGuid(binary::Reader &reader, const char *what)
@@ -256,7 +256,7 @@ ErrorOr<CharacterInfo> readCharacterInfo(const QByteArray &data, Locator locator
     }
 
     TRY_ASSIGN(const uint32_t paletteCount, reader.u32("palette count"));
-    if (paletteCount > kMaxPaletteEntries)
+    if (paletteCount > MaxPaletteEntries)
         return reader.error(QStringLiteral("palette of %1 colours has more than 256").arg(paletteCount));
     TRY_ASSIGN(const QByteArrayView palette, reader.bytes(qint64(paletteCount) * 4, "palette"));
     info.palette.reserve(paletteCount);
@@ -308,7 +308,7 @@ ErrorOr<Frame> readFrame(binary::Reader &reader)
         MouthOverlay overlay;
         const qint64 at = reader.fileOffset();
         TRY_ASSIGN(const uint8_t shape, reader.u8("mouth shape"));
-        if (shape >= kMouthShapeCount)
+        if (shape >= MouthShapeCount)
             return errorAt(QStringLiteral("mouth shape %1 is not one of 0 to 6").arg(shape), at);
         overlay.shape = MouthShape(shape);
         TRY_ASSIGN(overlay.replacesTopImage, readFlag(reader, "mouth overlay replace flag"));
@@ -415,7 +415,7 @@ ErrorOr<Image> decodeImage(const ImageLayout &layout, qint64 blockOffset)
     image.width = layout.width;
     image.height = layout.height;
     const qint64 expected = qint64(Image::strideFor(layout.width)) * layout.height;
-    if (expected > kMaxImageBytes)
+    if (expected > MaxImageBytes)
         return errorAt(QStringLiteral("image of %1 x %2 pixels is too large").arg(layout.width).arg(layout.height),
                          blockOffset);
     if (!layout.compressed) {
@@ -427,7 +427,7 @@ ErrorOr<Image> decodeImage(const ImageLayout &layout, qint64 blockOffset)
         image.pixels = layout.pixels.toByteArray();
         return image;
     }
-    if (expected > qint64(layout.pixels.size()) * kMaxExpansion)
+    if (expected > qint64(layout.pixels.size()) * MaxExpansion)
         return errorAt(QStringLiteral("image of %1 x %2 pixels cannot come from %3 compressed bytes")
                              .arg(layout.width)
                              .arg(layout.height)
@@ -443,11 +443,11 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
     if (!layout.present)
         return Region();
     const qint64 at = layout.regionOffset;
-    if (layout.regionSize < kRegionHeaderSize)
+    if (layout.regionSize < RegionHeaderSize)
         return errorAt(QStringLiteral("region of %1 bytes is shorter than its header").arg(layout.regionSize), at);
     // Every rectangle covers at least one pixel of the image.
-    const qint64 maxRegionSize = kRegionHeaderSize + 16 * std::max<qint64>(1, qint64(layout.width) * layout.height);
-    if (layout.regionSize > std::min(maxRegionSize, 4 * kMaxImageBytes))
+    const qint64 maxRegionSize = RegionHeaderSize + 16 * std::max<qint64>(1, qint64(layout.width) * layout.height);
+    if (layout.regionSize > std::min(maxRegionSize, 4 * MaxImageBytes))
         return errorAt(QStringLiteral("region of %1 bytes is too large for a %2 x %3 image")
                              .arg(layout.regionSize)
                              .arg(layout.width)
@@ -455,7 +455,7 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
                          at);
     QByteArray bytes;
     if (layout.regionCompressedSize != 0) {
-        if (qint64(layout.regionSize) > qint64(layout.region.size()) * kMaxExpansion)
+        if (qint64(layout.regionSize) > qint64(layout.region.size()) * MaxExpansion)
             return errorAt(QStringLiteral("region of %1 bytes cannot come from %2 compressed bytes")
                                  .arg(layout.regionSize)
                                  .arg(layout.region.size()),
@@ -465,15 +465,15 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
         bytes = layout.region.toByteArray();
     }
     // Offsets in the decoded region mean nothing in the file; report the block.
-    binary::Reader reader(bytes, kFormatName, 0);
+    binary::Reader reader(bytes, FormatName, 0);
     auto failure = [&](const QString &what) { return errorAt(what, at); };
     TRY_ASSIGN(const uint32_t headerSize, reader.u32());
     TRY_ASSIGN(const uint32_t type, reader.u32());
     TRY_ASSIGN(const uint32_t count, reader.u32());
     RETURN_IF_ERROR(reader.u32()); // the rectangle buffer size, unreliable in real files
-    if (headerSize != kRegionHeaderSize || type != 1)
+    if (headerSize != RegionHeaderSize || type != 1)
         return failure(QStringLiteral("region header is not a list of rectangles"));
-    if (qint64(count) * 16 + kRegionHeaderSize != bytes.size())
+    if (qint64(count) * 16 + RegionHeaderSize != bytes.size())
         return failure(QStringLiteral("region of %1 rectangles does not fill its %2 bytes").arg(count).arg(bytes.size()));
     Region region;
     auto readRect = [&]() -> ErrorOr<QRect> {
@@ -484,8 +484,8 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
         // Exclusive right and bottom; keep the arithmetic in range.
         // Regions lie within their image; far-off coordinates would overflow
         // once placed in the frame.
-        constexpr int32_t kLimit = 1 << 20;
-        if (right < left || bottom < top || left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit)
+        constexpr int32_t Limit = 1 << 20;
+        if (right < left || bottom < top || left < -Limit || top < -Limit || right > Limit || bottom > Limit)
             return failure(QStringLiteral("region holds an inverted or far-off rectangle"));
         return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     };
@@ -514,7 +514,7 @@ struct CharacterFile::Private
     mutable std::vector<uint64_t> lastUse;
     mutable uint64_t useCounter = 0;
     mutable qsizetype cacheBytes = 0;
-    qsizetype cacheLimit = kDefaultCacheLimit;
+    qsizetype cacheLimit = DefaultCacheLimit;
 
     ErrorOr<void> parse();
     ErrorOr<ImageLayout> layout(int index) const
@@ -528,14 +528,14 @@ namespace {
 
 ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 {
-    if (data.startsWith(QByteArrayView(kOleSignature, 8)))
+    if (data.startsWith(QByteArrayView(OleSignature, 8)))
         return errorAt(QStringLiteral("this is an Agent 1.5 character file (an OLE compound document), "
                                         "which is not supported; only Agent 2.0 character files can be read"),
                          0);
     if (data.size() >= 4) {
-        binary::Reader reader(data, kFormatName);
+        binary::Reader reader(data, FormatName);
         TRY_ASSIGN(const uint32_t signature, reader.u32());
-        if (signature == kWebSignature)
+        if (signature == WebSignature)
             return errorAt(QStringLiteral("this is an Agent 2.0 web character file (.acf), which is not "
                                             "supported; only Agent 2.0 character files (.acs) can be read"),
                              0);
@@ -544,12 +544,12 @@ ErrorOr<void> refuseOtherFormats(const QByteArray &data)
             return errorAt(QStringLiteral("this looks like an Agent 2.0 web animation file (.aca), which is "
                                             "not supported; only Agent 2.0 character files (.acs) can be read"),
                              0);
-        if (signature != kSignature)
+        if (signature != Signature)
             return errorAt(QStringLiteral("not an Agent character file (signature %1)")
                                  .arg(QString::number(signature, 16).toUpper().rightJustified(8, QLatin1Char('0'))),
                              0);
     }
-    if (data.size() < kHeaderSize)
+    if (data.size() < HeaderSize)
         return errorAt(QStringLiteral("file of %1 bytes is shorter than the header").arg(data.size()), 0);
     return {};
 }
@@ -562,7 +562,7 @@ ErrorOr<void> CharacterFile::Private::parse()
     const qsizetype fileSize = data.size();
     if (fileSize > qsizetype(0xFFFFFFFFu))
         return errorAt(QStringLiteral("file is larger than 4 GiB"), 0);
-    binary::Reader header(QByteArrayView(data).first(kHeaderSize), kFormatName);
+    binary::Reader header(QByteArrayView(data).first(HeaderSize), FormatName);
     RETURN_IF_ERROR(header.u32());
     TRY_ASSIGN(const Locator characterLocator, readLocator(header, fileSize, "character info"));
     TRY_ASSIGN(const Locator animationLocator, readLocator(header, fileSize, "animation list"));
@@ -732,7 +732,7 @@ ErrorOr<QByteArray> CharacterFile::sound(int index) const
         return error(QStringLiteral("sound %1 does not exist (%2 sounds)").arg(index).arg(soundCount()));
     const Locator locator = d->sounds[size_t(index)].locator;
     const QByteArrayView block = QByteArrayView(d->data).sliced(locator.offset, locator.size);
-    binary::Reader reader(block, kFormatName, locator.offset);
+    binary::Reader reader(block, FormatName, locator.offset);
     TRY_ASSIGN(const QByteArrayView magic, reader.bytes(4, "sound header"));
     TRY_ASSIGN(const uint32_t riffSize, reader.u32("sound header"));
     if (magic != "RIFF")
@@ -843,7 +843,7 @@ void CharacterFile::clearImageCache()
 
 ErrorOr<WaveInfo> parseWave(QByteArrayView wave)
 {
-    binary::Reader reader(wave, kFormatName);
+    binary::Reader reader(wave, FormatName);
     auto failure = [&](const QString &what) { return errorAt(what, reader.fileOffset()); };
     TRY_ASSIGN(const QByteArrayView riff, reader.bytes(4, "RIFF header"));
     TRY_ASSIGN(const uint32_t riffSize, reader.u32("RIFF header"));

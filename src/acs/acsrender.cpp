@@ -11,13 +11,13 @@ namespace acs {
 
 namespace {
 
-constexpr uint32_t kDibHeaderSize = 40;
+constexpr uint32_t DibHeaderSize = 40;
 // Tray icons are 16 x 16 in practice; anything beyond this is not an icon.
-constexpr int32_t kMaxDibSide = 256;
+constexpr int32_t MaxDibSide = 256;
 
 // Characters are drawn on screen; a frame larger than any screen is not a
 // character but a file asking for gigabytes.
-constexpr int kMaxFrameSide = 4096;
+constexpr int MaxFrameSide = 4096;
 
 using ColorTable = std::array<QRgb, 256>;
 
@@ -72,7 +72,7 @@ QList<FrameImage> frameLayers(const Frame &frame, std::optional<MouthShape> mout
 ErrorOr<QImage> renderFrame(const CharacterInfo &info, const Frame &frame, const ImageProvider &images,
                             std::optional<MouthShape> mouth)
 {
-    if (info.width > kMaxFrameSide || info.height > kMaxFrameSide)
+    if (info.width > MaxFrameSide || info.height > MaxFrameSide)
         return error(QStringLiteral("a character of %1 x %2 pixels is too large to draw")
                                 .arg(info.width)
                                 .arg(info.height));
@@ -122,7 +122,7 @@ ErrorOr<QImage> renderFrame(const CharacterData &character, const Animation &ani
 
 ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
 {
-    binary::Reader reader(dib, kFormatName);
+    binary::Reader reader(dib, FormatName);
     auto failure = [&](const QString &text) {
         return error(QStringLiteral("%1: %2").arg(QLatin1String(what), text));
     };
@@ -134,15 +134,15 @@ ErrorOr<QImage> decodeDib(QByteArrayView dib, const char *what)
     TRY_ASSIGN(const uint32_t compression, reader.u32(what));
     RETURN_IF_ERROR(reader.skip(12, what)); // image size and resolution
     TRY_ASSIGN(const uint32_t colorsUsed, reader.u32(what));
-    if (headerSize < kDibHeaderSize)
+    if (headerSize < DibHeaderSize)
         return failure(QStringLiteral("bitmap header of %1 bytes is too short").arg(headerSize));
     if (compression != 0)
         return failure(QStringLiteral("compressed bitmaps are not supported"));
-    if (width <= 0 || width > kMaxDibSide || rawHeight == 0 || rawHeight < -kMaxDibSide || rawHeight > kMaxDibSide)
+    if (width <= 0 || width > MaxDibSide || rawHeight == 0 || rawHeight < -MaxDibSide || rawHeight > MaxDibSide)
         return failure(QStringLiteral("bitmap of %1 x %2 pixels is not an icon").arg(width).arg(rawHeight));
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return failure(QStringLiteral("bitmaps of %1 bits a pixel are not supported").arg(bitCount));
-    binary::Reader body(dib, kFormatName, 0);
+    binary::Reader body(dib, FormatName, 0);
     RETURN_IF_ERROR(body.skip(headerSize, what));
 
     const bool topDown = rawHeight < 0;
@@ -194,7 +194,7 @@ ErrorOr<QImage> renderTrayIcon(const TrayIcon &icon)
 
 TrayIcon makeTrayIcon(const QImage &source)
 {
-    static constexpr QRgb kColors[16] = {
+    static constexpr QRgb Colors[16] = {
         0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
         0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
     };
@@ -204,7 +204,7 @@ TrayIcon makeTrayIcon(const QImage &source)
     auto header = [&](QByteArray &out, uint16_t bits, uint32_t colorCount, uint32_t imageSize) {
         const auto put32 = [&out](uint32_t v) { binary::append32(out, v); };
         const auto put16 = [&out](uint16_t v) { binary::append16(out, v); };
-        put32(kDibHeaderSize);
+        put32(DibHeaderSize);
         put32(uint32_t(width));
         put32(uint32_t(height));
         put16(1);
@@ -221,7 +221,7 @@ TrayIcon makeTrayIcon(const QImage &source)
 
     TrayIcon icon;
     header(icon.colorDib, 4, 16, uint32_t(colorStride * height));
-    for (QRgb c : kColors) {
+    for (QRgb c : Colors) {
         icon.colorDib.append(char(qBlue(c)));
         icon.colorDib.append(char(qGreen(c)));
         icon.colorDib.append(char(qRed(c)));
@@ -241,9 +241,9 @@ TrayIcon makeTrayIcon(const QImage &source)
             } else {
                 int best = INT_MAX;
                 for (int i = 0; i < 16; ++i) {
-                    const int dr = qRed(row[x]) - qRed(kColors[i]);
-                    const int dg = qGreen(row[x]) - qGreen(kColors[i]);
-                    const int db = qBlue(row[x]) - qBlue(kColors[i]);
+                    const int dr = qRed(row[x]) - qRed(Colors[i]);
+                    const int dg = qGreen(row[x]) - qGreen(Colors[i]);
+                    const int db = qBlue(row[x]) - qBlue(Colors[i]);
                     const int distance = dr * dr + dg * dg + db * db;
                     if (distance < best) {
                         best = distance;

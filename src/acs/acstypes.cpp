@@ -8,7 +8,7 @@ namespace acs {
 namespace {
 
 // Windows language IDs keep the primary language in the low ten bits.
-constexpr uint16_t kPrimaryLanguageMask = 0x03FF;
+constexpr uint16_t PrimaryLanguageMask = 0x03FF;
 
 template<typename Pick>
 const LocalizedInfo *findLocalized(const QList<LocalizedInfo> &list, uint16_t languageId, Pick usable)
@@ -17,10 +17,10 @@ const LocalizedInfo *findLocalized(const QList<LocalizedInfo> &list, uint16_t la
         if (entry.languageId == languageId && usable(entry))
             return &entry;
     for (const LocalizedInfo &entry : list)
-        if ((entry.languageId & kPrimaryLanguageMask) == (languageId & kPrimaryLanguageMask) && usable(entry))
+        if ((entry.languageId & PrimaryLanguageMask) == (languageId & PrimaryLanguageMask) && usable(entry))
             return &entry;
     for (const LocalizedInfo &entry : list)
-        if ((entry.languageId & kPrimaryLanguageMask) == kEnglishLanguage && usable(entry))
+        if ((entry.languageId & PrimaryLanguageMask) == EnglishLanguage && usable(entry))
             return &entry;
     for (const LocalizedInfo &entry : list)
         if (usable(entry))

@@ -30,7 +30,7 @@ enum class MouthShape : uint8_t {
     Medium = 5,
     Narrow = 6, // rounded lips
 };
-constexpr int kMouthShapeCount = 7;
+constexpr int MouthShapeCount = 7;
 
 // What happens when an animation ends or is asked to stop.
 enum class TransitionType : uint8_t {
@@ -50,11 +50,11 @@ constexpr uint32_t BalloonNoAutoPace = 0x00040000;
 constexpr uint32_t StandardAnimationSet = 0x00100000;
 } // namespace Flag
 
-constexpr uint16_t kEnglishLanguage = 0x0009; // primary language, no sublanguage
+constexpr uint16_t EnglishLanguage = 0x0009; // primary language, no sublanguage
 
 struct LocalizedInfo
 {
-    uint16_t languageId = kEnglishLanguage;
+    uint16_t languageId = EnglishLanguage;
     QString name;
     QString description;
     QString extraData;
@@ -64,14 +64,14 @@ struct LocalizedInfo
 
 struct VoiceInfo
 {
-    static constexpr uint32_t kDefaultSpeed = 0xFFFFFFFF;
-    static constexpr uint16_t kDefaultPitch = 0xFFFF;
+    static constexpr uint32_t DefaultSpeed = 0xFFFFFFFF;
+    static constexpr uint16_t DefaultPitch = 0xFFFF;
     enum Gender : uint16_t { Neutral = 0, Female = 1, Male = 2 };
 
     QUuid engineId; // text-to-speech engine
     QUuid modeId;   // text-to-speech mode (voice)
-    uint32_t speed = kDefaultSpeed; // words per minute
-    uint16_t pitch = kDefaultPitch;
+    uint32_t speed = DefaultSpeed; // words per minute
+    uint16_t pitch = DefaultPitch;
     bool hasExtraData = true; // the fields below are stored
     uint16_t languageId = 0x0409;
     QString dialect;
@@ -79,8 +79,8 @@ struct VoiceInfo
     uint16_t age = 30;
     QString style;
 
-    bool hasSpeed() const { return speed != kDefaultSpeed; }
-    bool hasPitch() const { return pitch != kDefaultPitch; }
+    bool hasSpeed() const { return speed != DefaultSpeed; }
+    bool hasPitch() const { return pitch != DefaultPitch; }
     bool operator==(const VoiceInfo &) const = default;
 };
 
@@ -139,9 +139,9 @@ struct CharacterInfo
     // language, else English, else the first; nullptr when there is none.
     const LocalizedInfo *localizedInfo(uint16_t languageId) const;
     // Each field separately by the same rule, skipping empty texts.
-    QString name(uint16_t languageId = kEnglishLanguage) const;
-    QString description(uint16_t languageId = kEnglishLanguage) const;
-    QString extraData(uint16_t languageId = kEnglishLanguage) const;
+    QString name(uint16_t languageId = EnglishLanguage) const;
+    QString description(uint16_t languageId = EnglishLanguage) const;
+    QString extraData(uint16_t languageId = EnglishLanguage) const;
 
     bool voiceOutputEnabled() const { return flags & Flag::VoiceEnabled; }
     bool balloonEnabled() const { return flags & Flag::BalloonEnabled; }
@@ -191,16 +191,16 @@ struct MouthOverlay
 
 struct Frame
 {
-    static constexpr uint16_t kNoSound = 0xFFFF;
+    static constexpr uint16_t NoSound = 0xFFFF;
 
     QList<FrameImage> images; // the first is the topmost layer
-    uint16_t soundIndex = kNoSound;
+    uint16_t soundIndex = NoSound;
     uint16_t duration = 10; // hundredths of a second
     int16_t exitFrame = -1; // negative: no exit branch
     QList<Branch> branches;
     QList<MouthOverlay> overlays;
 
-    bool hasSound() const { return soundIndex != kNoSound; }
+    bool hasSound() const { return soundIndex != NoSound; }
     bool hasExitFrame() const { return exitFrame >= 0; }
     const MouthOverlay *overlay(MouthShape shape) const;
     bool operator==(const Frame &) const = default;

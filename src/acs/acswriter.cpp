@@ -15,8 +15,8 @@ namespace acs {
 
 namespace {
 
-constexpr uint32_t kSignature = 0xABCDABC3;
-constexpr qsizetype kHeaderSize = 36;
+constexpr uint32_t Signature = 0xABCDABC3;
+constexpr qsizetype HeaderSize = 36;
 
 // The shared little-endian writer with the character format's own records.
 class ByteWriter
@@ -112,7 +112,7 @@ ErrorOr<void> validate(const CharacterData &c)
             for (const MouthOverlay &overlay : frame.overlays) {
                 if (overlay.imageIndex >= c.images.size())
                     return bad(QStringLiteral("has an overlay of image %1 of %2").arg(overlay.imageIndex).arg(c.images.size()));
-                if (uint8_t(overlay.shape) >= kMouthShapeCount)
+                if (uint8_t(overlay.shape) >= MouthShapeCount)
                     return bad(QStringLiteral("has an overlay of an unknown mouth shape"));
             }
             if (frame.hasSound() && frame.soundIndex >= c.sounds.size())
@@ -324,7 +324,7 @@ ErrorOr<QByteArray> writeCharacter(const CharacterData &character)
     RETURN_IF_ERROR(validate(character));
     ByteWriter w;
     w.bytes.reserve(1024 * 1024);
-    w.raw(QByteArray(kHeaderSize, '\0'));
+    w.raw(QByteArray(HeaderSize, '\0'));
 
     auto block = [&](QByteArrayView bytes) {
         const Locator locator{uint32_t(w.size()), uint32_t(bytes.size())};
@@ -371,7 +371,7 @@ ErrorOr<QByteArray> writeCharacter(const CharacterData &character)
     if (w.size() > qsizetype(0xFFFFFFFFu))
         return invalid(QStringLiteral("the file would be larger than 4 GiB"));
 
-    w.patch32(0, kSignature);
+    w.patch32(0, Signature);
     w.patch32(4, uint32_t(characterInfo));
     w.patch32(8, uint32_t(w.size() - characterInfo));
     w.patch32(12, uint32_t(animationList));

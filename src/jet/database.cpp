@@ -38,7 +38,7 @@ constexpr size_t BindSize = 200000;
 constexpr unsigned MaxColumns = MDB_MAX_COLS;
 constexpr quint8 DataPageType = 0x01;
 // Only seen in messages that are replaced by the caller's own.
-constexpr QLatin1StringView kFormatName("Jet");
+constexpr QLatin1StringView FormatName("Jet");
 
 QString tr(const char *text)
 {
@@ -237,12 +237,12 @@ struct Database::Private
     {
         if (page == 0)
             return false;
-        const binary::Reader file(contents, kFormatName);
+        const binary::Reader file(contents, FormatName);
         auto pageReader = file.subAt(qint64(page) * header.pageSize, header.pageSize, "page");
         if (pageReader.isError())
             return false;
         const auto type = pageReader->u8("page type");
-        return type.hasValue() && *type == headerlayout::kTableDefinitionPageType;
+        return type.hasValue() && *type == headerlayout::TableDefinitionPageType;
     }
     Status readCatalog();
     // Reads the rows of a table, binding the wanted columns (all when
@@ -299,11 +299,11 @@ Result<Database> Database::fromBytes(QByteArray contents, const QString &passwor
         // Decrypted here once, and the key cleared in the (masked) header,
         // so that libmdb and the checks below read plain pages.
         cryptPages(d->contents, d->header.pageSize, d->header.databaseKey);
-        using headerlayout::kDatabaseKeyOffset;
-        binary::put32(d->contents, kDatabaseKeyOffset,
-                      binary::get32(d->contents, kDatabaseKeyOffset) ^ d->header.databaseKey);
+        using headerlayout::DatabaseKeyOffset;
+        binary::put32(d->contents, DatabaseKeyOffset,
+                      binary::get32(d->contents, DatabaseKeyOffset) ^ d->header.databaseKey);
     }
-    if (!d->isTableDefinition(headerlayout::kCatalogPage)) {
+    if (!d->isTableDefinition(headerlayout::CatalogPage)) {
         if (d->header.databaseKey != 0)
             return d->fail(tr("the database is encrypted, which this program cannot read."));
         return d->fail(tr("the file is damaged (its table catalog is missing)."));
@@ -395,7 +395,7 @@ Status Database::Private::readCatalog()
     CatalogEntryPtr system(static_cast<MdbCatalogEntry *>(g_malloc0(sizeof(MdbCatalogEntry))));
     system->mdb = mdb;
     system->object_type = MDB_TABLE;
-    system->table_pg = headerlayout::kCatalogPage;
+    system->table_pg = headerlayout::CatalogPage;
     system->props = g_ptr_array_new();
     qstrncpy(system->object_name, "MSysObjects", sizeof system->object_name);
 
@@ -561,7 +561,7 @@ std::optional<QByteArrayView> Database::Private::dataRow(quint32 pointer)
         stream.readPastEnd = true;
     if (page <= 0 || page >= header.pageCount)
         return std::nullopt;
-    const binary::Reader file(contents, kFormatName);
+    const binary::Reader file(contents, FormatName);
     auto pageReader = file.subAt(page * header.pageSize, header.pageSize, "data page");
     if (pageReader.isError())
         return std::nullopt;

@@ -13,15 +13,15 @@ namespace jet::jet4 {
 
 namespace {
 
-using headerlayout::kCreationDateOffset;
-using headerlayout::kPasswordOffset;
-constexpr qsizetype kPasswordFieldSize = headerlayout::kJet4PasswordLength;
+using headerlayout::CreationDateOffset;
+using headerlayout::PasswordOffset;
+constexpr qsizetype PasswordFieldSize = headerlayout::Jet4PasswordLength;
 // The SID key folds the password field and the 40 bytes after it.
-constexpr qsizetype kSidKeyRegionSize = 80;
+constexpr qsizetype SidKeyRegionSize = 80;
 
 // General Legacy sort codes of the digits and letters (case-insensitive).
-constexpr quint8 kDigitCodes[10] = {0x36, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x42, 0x44, 0x46, 0x48};
-constexpr quint8 kLetterCodes[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
+constexpr quint8 DigitCodes[10] = {0x36, 0x38, 0x3A, 0x3C, 0x3E, 0x40, 0x42, 0x44, 0x46, 0x48};
+constexpr quint8 LetterCodes[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
                                      0x5B, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x69,
                                      0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x78};
 
@@ -75,24 +75,24 @@ Rc4Key creationMask(double creationDate)
 
 QByteArray maskedPasswordField(const QString &password, double creationDate)
 {
-    QByteArray field(kPasswordFieldSize, '\0');
-    for (int i = 0; i < password.size() && 2 * i + 1 < kPasswordFieldSize; ++i)
+    QByteArray field(PasswordFieldSize, '\0');
+    for (int i = 0; i < password.size() && 2 * i + 1 < PasswordFieldSize; ++i)
         put16(field, 2 * i, password.at(i).unicode());
     const Rc4Key mask = creationMask(creationDate);
-    for (int k = 0; k < kPasswordFieldSize; ++k)
+    for (int k = 0; k < PasswordFieldSize; ++k)
         field[k] = char(quint8(field[k]) ^ mask[k % 4]);
     return field;
 }
 
 Rc4Key sidKey(const QByteArray &clearHeader)
 {
-    QByteArray region = clearHeader.mid(kPasswordOffset, kSidKeyRegionSize);
-    const Rc4Key mask = creationMask(binary::getDouble(clearHeader, kCreationDateOffset));
-    for (int k = 0; k < kPasswordFieldSize; ++k)
+    QByteArray region = clearHeader.mid(PasswordOffset, SidKeyRegionSize);
+    const Rc4Key mask = creationMask(binary::getDouble(clearHeader, CreationDateOffset));
+    for (int k = 0; k < PasswordFieldSize; ++k)
         region[k] = char(quint8(region[k]) ^ mask[k % 4]);
 
-    quint32 key = get32(clearHeader, kCreationDateOffset);
-    for (int i = 0; i < kSidKeyRegionSize / 2; ++i)
+    quint32 key = get32(clearHeader, CreationDateOffset);
+    for (int i = 0; i < SidKeyRegionSize / 2; ++i)
         key ^= quint32(quint8(region[2 * i])) << (i % 24);
     return rc4Key(key);
 }
@@ -149,11 +149,11 @@ std::optional<QByteArray> indexTextKey(const QString &name)
     for (const QChar c : trimmed) {
         const char16_t u = c.unicode();
         if (u >= u'0' && u <= u'9') {
-            append8(key, kDigitCodes[u - u'0']);
+            append8(key, DigitCodes[u - u'0']);
         } else if (u >= u'A' && u <= u'Z') {
-            append8(key, kLetterCodes[u - u'A']);
+            append8(key, LetterCodes[u - u'A']);
         } else if (u >= u'a' && u <= u'z') {
-            append8(key, kLetterCodes[u - u'a']);
+            append8(key, LetterCodes[u - u'a']);
         } else if (u == u' ') {
             append8(key, 0x07);
         } else if (u == u'_') {
@@ -179,10 +179,10 @@ QByteArray indexLongKey(qint32 value)
 
 QByteArray newDataPage(quint32 owner)
 {
-    QByteArray page(kPageSize, '\0');
+    QByteArray page(PageSize, '\0');
     page[0] = 0x01;
     page[1] = 0x01;
-    put16(page, 2, kPageSize - kDataPageHeaderSize);
+    put16(page, 2, PageSize - DataPageHeaderSize);
     put32(page, 4, owner);
     return page;
 }
@@ -199,7 +199,7 @@ int dataPageRowCount(const QByteArray &page)
 
 bool dataPageFits(const QByteArray &page, qsizetype rowSize)
 {
-    return dataPageRowCount(page) < kMaxRowsPerPage && dataPageFreeSpace(page) >= rowSize + 2;
+    return dataPageRowCount(page) < MaxRowsPerPage && dataPageFreeSpace(page) >= rowSize + 2;
 }
 
 int addRowToDataPage(QByteArray &page, const QByteArray &row)
@@ -208,10 +208,10 @@ int addRowToDataPage(QByteArray &page, const QByteArray &row)
     const int count = dataPageRowCount(page);
     // Rows fill the page from its end towards the header; a row ends where
     // the previous one starts, which is how readers compute row lengths.
-    const int end = count == 0 ? kPageSize : get16(page, kDataPageHeaderSize + 2 * (count - 1));
+    const int end = count == 0 ? PageSize : get16(page, DataPageHeaderSize + 2 * (count - 1));
     const int start = end - int(row.size());
     std::memcpy(page.data() + start, row.constData(), size_t(row.size()));
-    put16(page, kDataPageHeaderSize + 2 * count, quint16(start));
+    put16(page, DataPageHeaderSize + 2 * count, quint16(start));
     put16(page, 12, quint16(count + 1));
     put16(page, 2, quint16(dataPageFreeSpace(page) - row.size() - 2));
     return count;

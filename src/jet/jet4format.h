@@ -17,12 +17,12 @@
 
 namespace jet::jet4 {
 
-inline constexpr int kPageSize = 4096;
-inline constexpr int kDataPageHeaderSize = 14;
+inline constexpr int PageSize = 4096;
+inline constexpr int DataPageHeaderSize = 14;
 // The row number is one byte in every row pointer.
-inline constexpr int kMaxRowsPerPage = 255;
+inline constexpr int MaxRowsPerPage = 255;
 // The largest row the engine accepts on a Jet 4 data page.
-inline constexpr int kMaxRowSize = 4060;
+inline constexpr int MaxRowSize = 4060;
 
 using Rc4Key = std::array<quint8, 4>;
 // The key made of a 32-bit value's little-endian bytes.

@@ -30,93 +30,93 @@ namespace {
 using namespace jet4;
 
 // Column type codes stored in table definitions.
-constexpr quint8 kTypeBoolean = 0x01;
-constexpr quint8 kTypeByte = 0x02;
-constexpr quint8 kTypeInteger = 0x03;
-constexpr quint8 kTypeLong = 0x04;
-constexpr quint8 kTypeDateTime = 0x08;
-constexpr quint8 kTypeBinary = 0x09;
-constexpr quint8 kTypeText = 0x0A;
-constexpr quint8 kTypeOle = 0x0B;
-constexpr quint8 kTypeMemo = 0x0C;
+constexpr quint8 TypeBoolean = 0x01;
+constexpr quint8 TypeByte = 0x02;
+constexpr quint8 TypeInteger = 0x03;
+constexpr quint8 TypeLong = 0x04;
+constexpr quint8 TypeDateTime = 0x08;
+constexpr quint8 TypeBinary = 0x09;
+constexpr quint8 TypeText = 0x0A;
+constexpr quint8 TypeOle = 0x0B;
+constexpr quint8 TypeMemo = 0x0C;
 
 // Column flags: fixed length; present on every column the engine creates;
 // the two that only the engine's own system tables carry.
-constexpr quint8 kColumnFixed = 0x01;
-constexpr quint8 kColumnUpdatable = 0x02;
-constexpr quint8 kColumnSystem = 0x10;
-constexpr quint8 kColumnSystemSid = 0x20;
-constexpr quint8 kExtCompressedUnicode = 0x01;
+constexpr quint8 ColumnFixed = 0x01;
+constexpr quint8 ColumnUpdatable = 0x02;
+constexpr quint8 ColumnSystem = 0x10;
+constexpr quint8 ColumnSystemSid = 0x20;
+constexpr quint8 ExtCompressedUnicode = 0x01;
 
 // A constant the engine writes into every table and column definition.
-constexpr quint32 kDefinitionMagic = 1625;
+constexpr quint32 DefinitionMagic = 1625;
 // Another constant at the start of every physical index definition.
-constexpr quint32 kIndexMagic = 1923;
-constexpr quint8 kTableTypeUser = 0x4E;
-constexpr quint8 kTableTypeSystem = 0x53;
-constexpr int kTdefHeaderSize = 63;
+constexpr quint32 IndexMagic = 1923;
+constexpr quint8 TableTypeUser = 0x4E;
+constexpr quint8 TableTypeSystem = 0x53;
+constexpr int TdefHeaderSize = 63;
 
 // Fixed pages of the system part.
-constexpr int kGlobalMapPage = 1;
-constexpr int kObjectsTdefPage = 2;
-constexpr int kAcesTdefPage = 3;
-constexpr int kQueriesTdefPage = 4;
-constexpr int kRelationshipsTdefPage = 5;
-constexpr int kSystemMapPage = 6;
-constexpr int kFirstLeafPage = 7;
-constexpr int kFirstFreePage = 14;
+constexpr int GlobalMapPage = 1;
+constexpr int ObjectsTdefPage = 2;
+constexpr int AcesTdefPage = 3;
+constexpr int QueriesTdefPage = 4;
+constexpr int RelationshipsTdefPage = 5;
+constexpr int SystemMapPage = 6;
+constexpr int FirstLeafPage = 7;
+constexpr int FirstFreePage = 14;
 
 // Every usage-map row the engine writes is 69 bytes: a type byte and a
 // start page, then 64 bitmap bytes covering 512 pages.
-constexpr int kMapBitmapBytes = 64;
-constexpr int kMapRowSize = 69;
-constexpr int kInlineMapPages = kMapBitmapBytes * 8;
-constexpr int kReferenceMapSlots = 17;
-constexpr int kBitmapPageBits = (kPageSize - 4) * 8;
+constexpr int MapBitmapBytes = 64;
+constexpr int MapRowSize = 69;
+constexpr int InlineMapPages = MapBitmapBytes * 8;
+constexpr int ReferenceMapSlots = 17;
+constexpr int BitmapPageBits = (PageSize - 4) * 8;
 // Usage-map rows per user table: owned and free-space pages of the table,
 // then the same two for every Memo column; the page holds 57 such rows.
-constexpr int kMaxMemoColumns = (kPageSize - kDataPageHeaderSize) / (kMapRowSize + 2) / 2 - 1;
+constexpr int MaxMemoColumns = (PageSize - DataPageHeaderSize) / (MapRowSize + 2) / 2 - 1;
 // The global map on page 1 grows with the file; past this many pages its
 // bitmap would no longer fit on the page beside its companion row.
-constexpr int kMaxPages = 32000;
+constexpr int MaxPages = 32000;
 // A page is worth offering for new rows while at least this much is free.
-constexpr int kUsefulFreeSpace = 64;
+constexpr int UsefulFreeSpace = 64;
 
 // Long values: inline up to 64 bytes, one long-value row up to 4076 bytes,
 // otherwise a chain of 4072-byte pieces behind 4-byte next pointers.
-constexpr int kMaxInlineLongValue = 64;
-constexpr int kMaxSingleLongValue = 4076;
-constexpr int kLongValuePiece = 4072;
-constexpr quint32 kMaxLongValueLength = 0xFFFFFF;
-constexpr quint32 kLongValueInline = 0x80000000u;
-constexpr quint32 kLongValueSingle = 0x40000000u;
-constexpr quint32 kLvalOwner = 0x4C41564Cu; // "LVAL"
-constexpr int kLongValueHeaderSize = 12;
+constexpr int MaxInlineLongValue = 64;
+constexpr int MaxSingleLongValue = 4076;
+constexpr int LongValuePiece = 4072;
+constexpr quint32 MaxLongValueLength = 0xFFFFFF;
+constexpr quint32 LongValueInline = 0x80000000u;
+constexpr quint32 LongValueSingle = 0x40000000u;
+constexpr quint32 LvalOwner = 0x4C41564Cu; // "LVAL"
+constexpr int LongValueHeaderSize = 12;
 
 // Index leaves: a 27-byte header, a 453-byte bitmap marking where entries
 // end, then the entries.
-constexpr int kLeafEntriesOffset = 480;
-constexpr int kLeafBitmapOffset = 27;
-constexpr quint8 kIndexUnique = 0x01;
-constexpr quint8 kIndexIgnoreNulls = 0x02;
-constexpr quint8 kIndexRequired = 0x08;
-constexpr quint8 kIndexNewFormat = 0x80;
-constexpr quint8 kIndexKeyPresent = 0x7F;
+constexpr int LeafEntriesOffset = 480;
+constexpr int LeafBitmapOffset = 27;
+constexpr quint8 IndexUnique = 0x01;
+constexpr quint8 IndexIgnoreNulls = 0x02;
+constexpr quint8 IndexRequired = 0x08;
+constexpr quint8 IndexNewFormat = 0x80;
+constexpr quint8 IndexKeyPresent = 0x7F;
 
-constexpr int kMaxNameLength = 64;
-constexpr int kMaxColumns = 255;
-constexpr int kMaxPasswordLength = 20;
+constexpr int MaxNameLength = 64;
+constexpr int MaxColumns = 255;
+constexpr int MaxPasswordLength = 20;
 
 // Catalog identifiers of the containers and the database object.
-constexpr qint32 kRootId = 0x0F000000;
-constexpr qint32 kTablesId = 0x0F000001;
-constexpr qint32 kDatabasesId = 0x0F000002;
-constexpr qint32 kRelationshipsId = 0x0F000003;
-constexpr qint32 kMSysDbId = 0x10000000;
-constexpr qint32 kSystemObjectFlag = qint32(0x80000000u);
-constexpr qint16 kObjectTable = 1;
-constexpr qint16 kObjectDatabase = 2;
-constexpr qint16 kObjectContainer = 3;
+constexpr qint32 RootId = 0x0F000000;
+constexpr qint32 TablesId = 0x0F000001;
+constexpr qint32 DatabasesId = 0x0F000002;
+constexpr qint32 RelationshipsId = 0x0F000003;
+constexpr qint32 MSysDbId = 0x10000000;
+constexpr qint32 SystemObjectFlag = qint32(0x80000000u);
+constexpr qint16 ObjectTable = 1;
+constexpr qint16 ObjectDatabase = 2;
+constexpr qint16 ObjectContainer = 3;
 
 // Security identifiers: the engine, the Admin user, the Users group, the
 // creator template and the Admins group of the default workgroup.
@@ -133,11 +133,11 @@ const QByteArray kSidAdmins = QByteArray::fromHex(
 // Values of the header page the engine writes and nobody has explained.
 const QByteArray kHeaderConstants = QByteArray::fromHex("000100000101000002000000030000000400000005000000");
 const QByteArray kHeaderTrailer = QByteArray::fromHex("5406000034" "2E3000");
-constexpr quint16 kCodePage = 1252;
-constexpr quint32 kEngineBuild = 8618;
-constexpr quint16 kSortGeneral = 1033;
+constexpr quint16 CodePage = 1252;
+constexpr quint32 EngineBuild = 8618;
+constexpr quint16 SortGeneral = 1033;
 // The constants above start where the mask starts, the trailer where it ends.
-constexpr qsizetype kHeaderTrailerOffset = headerlayout::kMaskStart + headerlayout::kJet4MaskLength;
+constexpr qsizetype HeaderTrailerOffset = headerlayout::MaskStart + headerlayout::Jet4MaskLength;
 
 // Internal failure carrying a description for the caller; thrown where the
 // input turns out not to fit the file (a row too long, too many pages).
@@ -149,8 +149,8 @@ struct WriteError
 struct Column
 {
     QString name;
-    quint8 type = kTypeLong;
-    quint8 flags = kColumnFixed | kColumnUpdatable;
+    quint8 type = TypeLong;
+    quint8 flags = ColumnFixed | ColumnUpdatable;
     quint8 extFlags = 0;
     quint16 length = 4;
     // Assigned by makeLayout.
@@ -161,21 +161,21 @@ struct Column
 
 bool isVariable(quint8 type)
 {
-    return type == kTypeBinary || type == kTypeText || type == kTypeOle || type == kTypeMemo;
+    return type == TypeBinary || type == TypeText || type == TypeOle || type == TypeMemo;
 }
 
 bool isLongValue(quint8 type)
 {
-    return type == kTypeOle || type == kTypeMemo;
+    return type == TypeOle || type == TypeMemo;
 }
 
 int fixedSize(quint8 type)
 {
     switch (type) {
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: return 4;
-    case kTypeDateTime: return 8;
+    case TypeByte: return 1;
+    case TypeInteger: return 2;
+    case TypeLong: return 4;
+    case TypeDateTime: return 8;
     default: return 0; // Booleans live in the null mask; variable columns elsewhere.
     }
 }
@@ -196,7 +196,7 @@ Layout makeLayout(QList<Column> columns)
         column.varIndex = layout.variableCount;
         if (isVariable(column.type)) {
             ++layout.variableCount;
-        } else if (column.type != kTypeBoolean) { // Booleans live in the null mask, at offset 0
+        } else if (column.type != TypeBoolean) { // Booleans live in the null mask, at offset 0
             column.fixedOffset = layout.fixedAreaSize;
             layout.fixedAreaSize += fixedSize(column.type);
         }
@@ -262,7 +262,7 @@ QByteArray encodeRow(const Layout &layout, const QList<Cell> &cells)
             nullMask[column.number / 8] = char(quint8(nullMask[column.number / 8]) | (1u << (column.number % 8)));
         if (isVariable(column.type)) {
             variables[size_t(column.varIndex)] = &column;
-        } else if (cell.present && column.type != kTypeBoolean) {
+        } else if (cell.present && column.type != TypeBoolean) {
             Q_ASSERT(cell.bytes.size() == fixedSize(column.type));
             std::memcpy(row.data() + 2 + column.fixedOffset, cell.bytes.constData(), size_t(cell.bytes.size()));
         }
@@ -314,7 +314,7 @@ struct LongValueMaps
 
 struct TableDefinitionPage
 {
-    quint8 tableType = kTableTypeUser;
+    quint8 tableType = TableTypeUser;
     quint32 rowCount = 0;
     Layout layout;
     bool listsDescriptorsByName = false; // the engine's own tables do
@@ -342,7 +342,7 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
             return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
         });
     }
-    const bool isSystem = table.tableType == kTableTypeSystem;
+    const bool isSystem = table.tableType == TableTypeSystem;
 
     QByteArray tdef;
     append8(tdef, 0x02);
@@ -350,7 +350,7 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
     append16(tdef, 0);                 // free space, set below
     append32(tdef, 0);                 // no continuation page
     append32(tdef, 0);                 // definition length, set below
-    append32(tdef, kDefinitionMagic);
+    append32(tdef, DefinitionMagic);
     append32(tdef, table.rowCount);
     append32(tdef, 0);                 // last AutoNumber value
     append8(tdef, 0x01);               // the engine sets it on every table
@@ -363,7 +363,7 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
     append32(tdef, quint32(table.indexes.size())); // physical indexes
     append32(tdef, table.ownedMap);
     append32(tdef, table.freeMap);
-    Q_ASSERT(tdef.size() == kTdefHeaderSize);
+    Q_ASSERT(tdef.size() == TdefHeaderSize);
 
     for (const IndexDefinition &index : table.indexes) {
         append32(tdef, 0);
@@ -372,11 +372,11 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
     }
     for (const Column *column : std::as_const(descriptors)) {
         append8(tdef, column->type);
-        append32(tdef, kDefinitionMagic);
+        append32(tdef, DefinitionMagic);
         append16(tdef, quint16(column->number));
         append16(tdef, quint16(column->varIndex));
         append16(tdef, quint16(isSystem ? 0 : column->number));
-        append16(tdef, kSortGeneral);
+        append16(tdef, SortGeneral);
         append8(tdef, 0);
         append8(tdef, 0); // sort order version: General Legacy
         append8(tdef, column->flags);
@@ -389,7 +389,7 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
         appendName(tdef, column->name);
 
     for (const IndexDefinition &index : table.indexes) {
-        append32(tdef, kIndexMagic);
+        append32(tdef, IndexMagic);
         for (int slot = 0; slot < 10; ++slot) {
             if (slot < index.keyColumns.size()) {
                 append16(tdef, quint16(index.keyColumns.at(slot)));
@@ -414,7 +414,7 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
         return table.indexes.at(a).name.compare(table.indexes.at(b).name, Qt::CaseInsensitive) < 0;
     });
     for (const int i : std::as_const(logicalOrder)) {
-        append32(tdef, kDefinitionMagic);
+        append32(tdef, DefinitionMagic);
         append32(tdef, quint32(i));
         append32(tdef, quint32(i));
         append8(tdef, 0);          // no related table
@@ -439,12 +439,12 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
     }
     append16(tdef, 0xFFFF);
 
-    if (tdef.size() > kPageSize)
+    if (tdef.size() > PageSize)
         throw WriteError{QStringLiteral("the definition of the table is too long for one page "
                                         "(fewer or shorter column names needed)")};
-    put16(tdef, 2, quint16(kPageSize - 8 - tdef.size()));
+    put16(tdef, 2, quint16(PageSize - 8 - tdef.size()));
     put32(tdef, 8, quint32(tdef.size()));
-    tdef.append(QByteArray(kPageSize - tdef.size(), '\0'));
+    tdef.append(QByteArray(PageSize - tdef.size(), '\0'));
     return tdef;
 }
 
@@ -454,56 +454,56 @@ Column systemColumn(const char *name, quint8 type)
     column.name = QString::fromLatin1(name);
     column.type = type;
     if (isVariable(column.type)) {
-        column.flags = kColumnSystem | kColumnUpdatable;
+        column.flags = ColumnSystem | ColumnUpdatable;
         column.length = isLongValue(type) ? 0 : 510;
     } else {
-        column.flags = kColumnSystem | kColumnUpdatable | kColumnFixed;
-        column.length = type == kTypeBoolean ? 1 : quint16(fixedSize(type));
+        column.flags = ColumnSystem | ColumnUpdatable | ColumnFixed;
+        column.length = type == TypeBoolean ? 1 : quint16(fixedSize(type));
     }
     return column;
 }
 
 Column sidColumn(const char *name)
 {
-    Column column = systemColumn(name, kTypeBinary);
-    column.flags |= kColumnSystemSid;
+    Column column = systemColumn(name, TypeBinary);
+    column.flags |= ColumnSystemSid;
     return column;
 }
 
 Layout objectsLayout()
 {
-    return makeLayout({systemColumn("Id", kTypeLong), systemColumn("ParentId", kTypeLong),
-                       systemColumn("Name", kTypeText), systemColumn("Type", kTypeInteger),
-                       systemColumn("DateCreate", kTypeDateTime), systemColumn("DateUpdate", kTypeDateTime),
-                       sidColumn("Owner"), systemColumn("Flags", kTypeLong),
-                       systemColumn("Database", kTypeMemo), systemColumn("Connect", kTypeMemo),
-                       systemColumn("ForeignName", kTypeText), systemColumn("RmtInfoShort", kTypeBinary),
-                       systemColumn("RmtInfoLong", kTypeOle), systemColumn("Lv", kTypeOle),
-                       systemColumn("LvProp", kTypeOle), systemColumn("LvModule", kTypeOle),
-                       systemColumn("LvExtra", kTypeOle)});
+    return makeLayout({systemColumn("Id", TypeLong), systemColumn("ParentId", TypeLong),
+                       systemColumn("Name", TypeText), systemColumn("Type", TypeInteger),
+                       systemColumn("DateCreate", TypeDateTime), systemColumn("DateUpdate", TypeDateTime),
+                       sidColumn("Owner"), systemColumn("Flags", TypeLong),
+                       systemColumn("Database", TypeMemo), systemColumn("Connect", TypeMemo),
+                       systemColumn("ForeignName", TypeText), systemColumn("RmtInfoShort", TypeBinary),
+                       systemColumn("RmtInfoLong", TypeOle), systemColumn("Lv", TypeOle),
+                       systemColumn("LvProp", TypeOle), systemColumn("LvModule", TypeOle),
+                       systemColumn("LvExtra", TypeOle)});
 }
 
 Layout acesLayout()
 {
-    return makeLayout({systemColumn("ObjectId", kTypeLong), sidColumn("SID"), systemColumn("ACM", kTypeLong),
-                       systemColumn("FInheritable", kTypeBoolean)});
+    return makeLayout({systemColumn("ObjectId", TypeLong), sidColumn("SID"), systemColumn("ACM", TypeLong),
+                       systemColumn("FInheritable", TypeBoolean)});
 }
 
 Layout queriesLayout()
 {
-    return makeLayout({systemColumn("ObjectId", kTypeLong), systemColumn("Attribute", kTypeByte),
-                       systemColumn("Order", kTypeBinary), systemColumn("Name1", kTypeText),
-                       systemColumn("Name2", kTypeText), systemColumn("Expression", kTypeMemo),
-                       systemColumn("Flag", kTypeInteger), systemColumn("LvExtra", kTypeLong)});
+    return makeLayout({systemColumn("ObjectId", TypeLong), systemColumn("Attribute", TypeByte),
+                       systemColumn("Order", TypeBinary), systemColumn("Name1", TypeText),
+                       systemColumn("Name2", TypeText), systemColumn("Expression", TypeMemo),
+                       systemColumn("Flag", TypeInteger), systemColumn("LvExtra", TypeLong)});
 }
 
 Layout relationshipsLayout()
 {
-    return makeLayout({systemColumn("szRelationship", kTypeText), systemColumn("grbit", kTypeLong),
-                       systemColumn("ccolumn", kTypeLong), systemColumn("icolumn", kTypeLong),
-                       systemColumn("szObject", kTypeText), systemColumn("szColumn", kTypeText),
-                       systemColumn("szReferencedObject", kTypeText),
-                       systemColumn("szReferencedColumn", kTypeText)});
+    return makeLayout({systemColumn("szRelationship", TypeText), systemColumn("grbit", TypeLong),
+                       systemColumn("ccolumn", TypeLong), systemColumn("icolumn", TypeLong),
+                       systemColumn("szObject", TypeText), systemColumn("szColumn", TypeText),
+                       systemColumn("szReferencedObject", TypeText),
+                       systemColumn("szReferencedColumn", TypeText)});
 }
 
 // Rows of page 6, where the usage maps of the system tables live.
@@ -532,7 +532,7 @@ struct CatalogObject
     qint32 id = 0;
     qint32 parentId = 0;
     QString name;
-    qint16 type = kObjectTable;
+    qint16 type = ObjectTable;
     qint32 flags = 0;
     QByteArray owner;
 };
@@ -595,17 +595,17 @@ private:
 
 int DatabaseBuilder::allocatePage()
 {
-    if (m_pages.size() >= size_t(kMaxPages))
+    if (m_pages.size() >= size_t(MaxPages))
         throw WriteError{QStringLiteral("the data would make the database larger than %1 pages (%2 MiB)")
-                             .arg(kMaxPages)
-                             .arg(qint64(kMaxPages) * kPageSize / (1024 * 1024))};
+                             .arg(MaxPages)
+                             .arg(qint64(MaxPages) * PageSize / (1024 * 1024))};
     m_pages.emplace_back();
     return int(m_pages.size() - 1);
 }
 
 void DatabaseBuilder::setPage(int number, QByteArray page)
 {
-    Q_ASSERT(page.size() == kPageSize);
+    Q_ASSERT(page.size() == PageSize);
     Q_ASSERT(m_pages[size_t(number)].isEmpty());
     m_pages[size_t(number)] = std::move(page);
 }
@@ -613,23 +613,23 @@ void DatabaseBuilder::setPage(int number, QByteArray page)
 void DatabaseBuilder::buildHeader()
 {
     using namespace headerlayout;
-    QByteArray header(kPageSize, '\0');
+    QByteArray header(PageSize, '\0');
     const auto place = [&header](qsizetype offset, QByteArrayView bytes) {
         std::memcpy(header.data() + offset, bytes.data(), size_t(bytes.size()));
     };
-    place(0, QByteArrayView(kSignature));
-    place(kEngineNameOffset, QByteArrayView(kJetEngineName, sizeof kJetEngineName));
-    header[kVersionOffset] = char(kVersionJet4);
-    place(kMaskStart, kHeaderConstants);
-    put16(header, kCodePageOffset, kCodePage);
-    put32(header, kDatabaseKeyOffset, 0); // pages are not encrypted
-    place(kPasswordOffset, maskedPasswordField(m_password, m_creationDate));
-    put32(header, kEngineBuildOffset, kEngineBuild);
-    put16(header, kSortOrderOffset, kSortGeneral);
+    place(0, QByteArrayView(Signature));
+    place(EngineNameOffset, QByteArrayView(JetEngineName, sizeof JetEngineName));
+    header[VersionOffset] = char(VersionJet4);
+    place(MaskStart, kHeaderConstants);
+    put16(header, CodePageOffset, CodePage);
+    put32(header, DatabaseKeyOffset, 0); // pages are not encrypted
+    place(PasswordOffset, maskedPasswordField(m_password, m_creationDate));
+    put32(header, EngineBuildOffset, EngineBuild);
+    put16(header, SortOrderOffset, SortGeneral);
     QByteArray date;
     appendDouble(date, m_creationDate);
-    place(kCreationDateOffset, date);
-    place(kHeaderTrailerOffset, kHeaderTrailer);
+    place(CreationDateOffset, date);
+    place(HeaderTrailerOffset, kHeaderTrailer);
     for (int offset = 0xE00; offset < 0x1000; offset += 2) {
         header[offset] = 0x00;
         header[offset + 1] = 0x01;
@@ -643,7 +643,7 @@ void DatabaseBuilder::buildHeader()
 
 QByteArray DatabaseBuilder::build(const QList<TableDefinition> &tables)
 {
-    for (int i = 0; i < kFirstFreePage; ++i)
+    for (int i = 0; i < FirstFreePage; ++i)
         allocatePage();
     buildHeader();
     for (const TableDefinition &table : tables)
@@ -652,9 +652,9 @@ QByteArray DatabaseBuilder::build(const QList<TableDefinition> &tables)
     writeGlobalMap();
 
     QByteArray file;
-    file.reserve(qsizetype(m_pages.size()) * kPageSize);
+    file.reserve(qsizetype(m_pages.size()) * PageSize);
     for (const QByteArray &page : m_pages) {
-        Q_ASSERT(page.size() == kPageSize);
+        Q_ASSERT(page.size() == PageSize);
         file.append(page);
     }
     return file;
@@ -662,7 +662,7 @@ QByteArray DatabaseBuilder::build(const QList<TableDefinition> &tables)
 
 QList<int> DatabaseBuilder::withRoom(int pageNumber) const
 {
-    if (pageNumber >= 0 && dataPageFreeSpace(m_pages[size_t(pageNumber)]) >= kUsefulFreeSpace)
+    if (pageNumber >= 0 && dataPageFreeSpace(m_pages[size_t(pageNumber)]) >= UsefulFreeSpace)
         return {pageNumber};
     return {};
 }
@@ -670,11 +670,11 @@ QList<int> DatabaseBuilder::withRoom(int pageNumber) const
 QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
 {
     if (pages.isEmpty())
-        return inlineUsageMap(0, kMapBitmapBytes, {});
+        return inlineUsageMap(0, MapBitmapBytes, {});
     const auto [low, high] = std::minmax_element(pages.cbegin(), pages.cend());
-    const int start = *high < kInlineMapPages ? 0 : (*low / 8) * 8;
-    if (*high - start < kInlineMapPages)
-        return inlineUsageMap(quint32(start), kMapBitmapBytes, pages);
+    const int start = *high < InlineMapPages ? 0 : (*low / 8) * 8;
+    if (*high - start < InlineMapPages)
+        return inlineUsageMap(quint32(start), MapBitmapBytes, pages);
 
     // The pages spread over more than one window: a reference map whose
     // bitmap pages each cover 32,736 pages. The file never grows past the
@@ -683,15 +683,15 @@ QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
     append8(map, 0x01);
     std::map<int, QByteArray> bitmaps;
     for (const int p : pages) {
-        QByteArray &bitmap = bitmaps[p / kBitmapPageBits];
+        QByteArray &bitmap = bitmaps[p / BitmapPageBits];
         if (bitmap.isEmpty())
-            bitmap = QByteArray(kPageSize - 4, '\0');
-        const int bit = p % kBitmapPageBits;
+            bitmap = QByteArray(PageSize - 4, '\0');
+        const int bit = p % BitmapPageBits;
         bitmap[bit / 8] = char(quint8(bitmap[bit / 8]) | (1u << (bit % 8)));
     }
-    std::array<quint32, kReferenceMapSlots> slots{};
+    std::array<quint32, ReferenceMapSlots> slots{};
     for (const auto &[slot, bitmap] : bitmaps) {
-        Q_ASSERT(slot < kReferenceMapSlots);
+        Q_ASSERT(slot < ReferenceMapSlots);
         const int number = allocatePage();
         QByteArray bitmapPage(4, '\0');
         bitmapPage[0] = 0x05;
@@ -709,7 +709,7 @@ RowLocation DatabaseBuilder::placeLongValueRow(LongValueColumn &column, const QB
 {
     if (column.currentPage < 0 || !dataPageFits(page(column.currentPage), row.size())) {
         column.currentPage = allocatePage();
-        setPage(column.currentPage, newDataPage(kLvalOwner));
+        setPage(column.currentPage, newDataPage(LvalOwner));
         column.pages.append(column.currentPage);
     }
     return {column.currentPage, addRowToDataPage(page(column.currentPage), row)};
@@ -721,9 +721,9 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
 {
     const auto length = quint32(value.size());
     QByteArray header;
-    if (value.size() <= kMaxSingleLongValue) {
+    if (value.size() <= MaxSingleLongValue) {
         const RowLocation at = placeLongValueRow(column, value);
-        append32(header, kLongValueSingle | length);
+        append32(header, LongValueSingle | length);
         append32(header, rowPointer(at.page, at.row));
         append32(header, 0);
         return header;
@@ -733,15 +733,15 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
     // bytes free); the last, shorter piece goes where the column's short
     // values go. The full pieces' pages are known before their rows are
     // written, so each piece can point at the next.
-    const int pieceCount = int((value.size() + kLongValuePiece - 1) / kLongValuePiece);
+    const int pieceCount = int((value.size() + LongValuePiece - 1) / LongValuePiece);
     QList<int> fullPages;
     for (int i = 0; i < pieceCount - 1; ++i) {
         const int number = allocatePage();
-        setPage(number, newDataPage(kLvalOwner));
+        setPage(number, newDataPage(LvalOwner));
         column.pages.append(number);
         fullPages.append(number);
     }
-    const qsizetype lastOffset = qsizetype(pieceCount - 1) * kLongValuePiece;
+    const qsizetype lastOffset = qsizetype(pieceCount - 1) * LongValuePiece;
     QByteArray lastPiece;
     append32(lastPiece, 0);
     lastPiece.append(value.mid(lastOffset));
@@ -750,7 +750,7 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
         QByteArray piece;
         append32(piece, i + 1 < pieceCount - 1 ? rowPointer(fullPages.at(i + 1), 0)
                                                : rowPointer(last.page, last.row));
-        piece.append(value.mid(qsizetype(i) * kLongValuePiece, kLongValuePiece));
+        piece.append(value.mid(qsizetype(i) * LongValuePiece, LongValuePiece));
         addRowToDataPage(page(fullPages.at(i)), piece);
     }
     append32(header, length);
@@ -782,29 +782,29 @@ Layout userLayout(const TableDefinition &table)
         column.name = definition.name;
         switch (definition.type) {
         case ColumnType::LongInteger:
-            column.type = kTypeLong;
-            column.flags = kColumnFixed | kColumnUpdatable;
+            column.type = TypeLong;
+            column.flags = ColumnFixed | ColumnUpdatable;
             column.length = 4;
             break;
         case ColumnType::Text:
-            column.type = kTypeText;
-            column.flags = kColumnUpdatable;
-            column.extFlags = kExtCompressedUnicode;
+            column.type = TypeText;
+            column.flags = ColumnUpdatable;
+            column.extFlags = ExtCompressedUnicode;
             column.length = quint16(2 * definition.textLength);
             break;
         case ColumnType::Memo:
-            column.type = kTypeMemo;
-            column.flags = kColumnUpdatable;
+            column.type = TypeMemo;
+            column.flags = ColumnUpdatable;
             column.length = 0;
             break;
         case ColumnType::Binary:
-            column.type = kTypeBinary;
-            column.flags = kColumnUpdatable;
+            column.type = TypeBinary;
+            column.flags = ColumnUpdatable;
             column.length = quint16(definition.textLength);
             break;
         case ColumnType::Ole:
-            column.type = kTypeOle;
-            column.flags = kColumnUpdatable;
+            column.type = TypeOle;
+            column.flags = ColumnUpdatable;
             column.length = 0;
             break;
         }
@@ -834,35 +834,35 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
             if (value.isNull())
                 continue;
             switch (column.type) {
-            case kTypeLong:
+            case TypeLong:
                 cells[column.number] = longCell(qint32(value.toLongLong()));
                 break;
-            case kTypeText:
+            case TypeText:
                 // Validated beforehand: every value can be encoded.
                 cells[column.number] = cellOf(encodeText(value.toString(), true).value_or(QByteArray()));
                 variableBytes += cells[column.number].bytes.size();
                 break;
-            case kTypeMemo:
+            case TypeMemo:
                 memos[column.number] = encodeText(value.toString(), false).value_or(QByteArray());
                 cells[column.number].present = true;
-                variableBytes += kLongValueHeaderSize;
+                variableBytes += LongValueHeaderSize;
                 break;
-            case kTypeBinary:
+            case TypeBinary:
                 cells[column.number] = cellOf(value.toByteArray());
                 variableBytes += cells[column.number].bytes.size();
                 break;
-            case kTypeOle:
+            case TypeOle:
                 memos[column.number] = value.toByteArray();
                 cells[column.number].present = true;
-                variableBytes += kLongValueHeaderSize;
+                variableBytes += LongValueHeaderSize;
                 break;
             }
         }
         for (auto &[number, bytes] : memos) {
             const qsizetype grown = rowSize(layout, variableBytes + bytes.size());
-            if (bytes.size() <= kMaxInlineLongValue && grown <= kMaxRowSize) {
+            if (bytes.size() <= MaxInlineLongValue && grown <= MaxRowSize) {
                 QByteArray inlineValue;
-                append32(inlineValue, kLongValueInline | quint32(bytes.size()));
+                append32(inlineValue, LongValueInline | quint32(bytes.size()));
                 append32(inlineValue, 0);
                 append32(inlineValue, 0);
                 inlineValue.append(bytes);
@@ -870,13 +870,13 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
                 variableBytes += bytes.size();
             }
         }
-        if (rowSize(layout, variableBytes) > kMaxRowSize) {
+        if (rowSize(layout, variableBytes) > MaxRowSize) {
             throw WriteError{QStringLiteral("table %1, row %2: the values need %3 bytes, more than the %4 "
                                             "a row can hold")
                                  .arg(quoted(table.name))
                                  .arg(r + 1)
                                  .arg(rowSize(layout, variableBytes))
-                                 .arg(kMaxRowSize)};
+                                 .arg(MaxRowSize)};
         }
         for (auto &[number, bytes] : memos) {
             if (cells[number].bytes.isEmpty())
@@ -906,7 +906,7 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     }
     setPage(mapPage, mapPageBytes);
 
-    definition.tableType = kTableTypeUser;
+    definition.tableType = TableTypeUser;
     definition.rowCount = quint32(table.rows.size());
     definition.layout = layout;
     definition.ownedMap = rowPointer(mapPage, 0);
@@ -919,9 +919,9 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
 
     CatalogObject object;
     object.id = tdefPage;
-    object.parentId = kTablesId;
+    object.parentId = TablesId;
     object.name = table.name;
-    object.type = kObjectTable;
+    object.type = ObjectTable;
     object.flags = 0;
     object.owner = kSidAdmin;
     m_userObjects.append(object);
@@ -939,7 +939,7 @@ QByteArray entryWithPointer(QByteArray key, RowLocation at)
 QByteArray longKey(qint32 value)
 {
     QByteArray key;
-    append8(key, kIndexKeyPresent);
+    append8(key, IndexKeyPresent);
     key.append(indexLongKey(value));
     return key;
 }
@@ -947,17 +947,17 @@ QByteArray longKey(qint32 value)
 void DatabaseBuilder::writeCatalog()
 {
     const auto systemObject = [](qint32 id, qint32 parent, const char *name, qint16 type, const QByteArray &owner) {
-        return CatalogObject{id, parent, QString::fromLatin1(name), type, kSystemObjectFlag, owner};
+        return CatalogObject{id, parent, QString::fromLatin1(name), type, SystemObjectFlag, owner};
     };
     QList<CatalogObject> objects = {
-        systemObject(kTablesId, kRootId, "Tables", kObjectContainer, kSidEngine),
-        systemObject(kDatabasesId, kRootId, "Databases", kObjectContainer, kSidEngine),
-        systemObject(kRelationshipsId, kRootId, "Relationships", kObjectContainer, kSidEngine),
-        systemObject(kMSysDbId, kDatabasesId, "MSysDb", kObjectDatabase, kSidAdmin),
-        systemObject(kObjectsTdefPage, kTablesId, "MSysObjects", kObjectTable, kSidEngine),
-        systemObject(kAcesTdefPage, kTablesId, "MSysACEs", kObjectTable, kSidEngine),
-        systemObject(kQueriesTdefPage, kTablesId, "MSysQueries", kObjectTable, kSidEngine),
-        systemObject(kRelationshipsTdefPage, kTablesId, "MSysRelationships", kObjectTable, kSidEngine),
+        systemObject(TablesId, RootId, "Tables", ObjectContainer, kSidEngine),
+        systemObject(DatabasesId, RootId, "Databases", ObjectContainer, kSidEngine),
+        systemObject(RelationshipsId, RootId, "Relationships", ObjectContainer, kSidEngine),
+        systemObject(MSysDbId, DatabasesId, "MSysDb", ObjectDatabase, kSidAdmin),
+        systemObject(ObjectsTdefPage, TablesId, "MSysObjects", ObjectTable, kSidEngine),
+        systemObject(AcesTdefPage, TablesId, "MSysACEs", ObjectTable, kSidEngine),
+        systemObject(QueriesTdefPage, TablesId, "MSysQueries", ObjectTable, kSidEngine),
+        systemObject(RelationshipsTdefPage, TablesId, "MSysRelationships", ObjectTable, kSidEngine),
     };
     objects.append(m_userObjects);
 
@@ -965,29 +965,29 @@ void DatabaseBuilder::writeCatalog()
     // for each new table, those the Tables container passes on to it with
     // the creator being the Admin user.
     const QList<AccessControlEntry> systemAces = {
-        {kObjectsTdefPage, kSidAdmin, 0x00060000, false},
-        {kObjectsTdefPage, kSidAdmins, 0x00060054, false},
-        {kObjectsTdefPage, kSidUsers, 0x00000014, false},
-        {kAcesTdefPage, kSidAdmin, 0x00060000, false},
-        {kAcesTdefPage, kSidAdmins, 0x00060054, false},
-        {kQueriesTdefPage, kSidAdmin, 0x00060000, false},
-        {kQueriesTdefPage, kSidAdmins, 0x00060014, false},
-        {kQueriesTdefPage, kSidUsers, 0x00000014, false},
-        {kRelationshipsTdefPage, kSidAdmin, 0x000E0000, false},
-        {kRelationshipsTdefPage, kSidAdmins, 0x00060014, false},
-        {kRelationshipsTdefPage, kSidUsers, 0x00000014, false},
-        {kTablesId, kSidCreator, 0x000F00FE, true},
-        {kTablesId, kSidAdmin, 0x000FFEFF, true},
-        {kTablesId, kSidAdmins, 0x000FFEFF, true},
-        {kTablesId, kSidUsers, 0x000FFEFF, true},
-        {kDatabasesId, kSidAdmin, 0x00060000, false},
-        {kRelationshipsId, kSidCreator, 0x000F00FE, true},
-        {kRelationshipsId, kSidAdmin, 0x00060001, false},
-        {kRelationshipsId, kSidAdmins, 0x000FFFFF, true},
-        {kRelationshipsId, kSidUsers, 0x000FFFFF, true},
-        {kMSysDbId, kSidAdmin, 0x0006000E, false},
-        {kMSysDbId, kSidUsers, 0x0000000E, false},
-        {kMSysDbId, kSidAdmins, 0x0006000E, false},
+        {ObjectsTdefPage, kSidAdmin, 0x00060000, false},
+        {ObjectsTdefPage, kSidAdmins, 0x00060054, false},
+        {ObjectsTdefPage, kSidUsers, 0x00000014, false},
+        {AcesTdefPage, kSidAdmin, 0x00060000, false},
+        {AcesTdefPage, kSidAdmins, 0x00060054, false},
+        {QueriesTdefPage, kSidAdmin, 0x00060000, false},
+        {QueriesTdefPage, kSidAdmins, 0x00060014, false},
+        {QueriesTdefPage, kSidUsers, 0x00000014, false},
+        {RelationshipsTdefPage, kSidAdmin, 0x000E0000, false},
+        {RelationshipsTdefPage, kSidAdmins, 0x00060014, false},
+        {RelationshipsTdefPage, kSidUsers, 0x00000014, false},
+        {TablesId, kSidCreator, 0x000F00FE, true},
+        {TablesId, kSidAdmin, 0x000FFEFF, true},
+        {TablesId, kSidAdmins, 0x000FFEFF, true},
+        {TablesId, kSidUsers, 0x000FFEFF, true},
+        {DatabasesId, kSidAdmin, 0x00060000, false},
+        {RelationshipsId, kSidCreator, 0x000F00FE, true},
+        {RelationshipsId, kSidAdmin, 0x00060001, false},
+        {RelationshipsId, kSidAdmins, 0x000FFFFF, true},
+        {RelationshipsId, kSidUsers, 0x000FFFFF, true},
+        {MSysDbId, kSidAdmin, 0x0006000E, false},
+        {MSysDbId, kSidUsers, 0x0000000E, false},
+        {MSysDbId, kSidAdmins, 0x0006000E, false},
     };
     QList<AccessControlEntry> aces = systemAces;
     for (const CatalogObject &object : std::as_const(m_userObjects)) {
@@ -1022,16 +1022,16 @@ void DatabaseBuilder::writeCatalog()
     }
 
     QList<int> objectPages;
-    const QList<RowLocation> objectLocations = placeRows(kObjectsTdefPage, objectRows, &objectPages);
+    const QList<RowLocation> objectLocations = placeRows(ObjectsTdefPage, objectRows, &objectPages);
     QList<int> acePages;
-    const QList<RowLocation> aceLocations = placeRows(kAcesTdefPage, aceRows, &acePages);
+    const QList<RowLocation> aceLocations = placeRows(AcesTdefPage, aceRows, &acePages);
 
     QList<QByteArray> parentIdName;
     QList<QByteArray> ids;
     for (int i = 0; i < objects.size(); ++i) {
         const CatalogObject &object = objects.at(i);
         QByteArray key = longKey(object.parentId);
-        append8(key, kIndexKeyPresent);
+        append8(key, IndexKeyPresent);
         const std::optional<QByteArray> name = indexTextKey(object.name);
         Q_ASSERT(name); // names were checked against the index alphabet
         key.append(name.value_or(QByteArray()));
@@ -1044,12 +1044,12 @@ void DatabaseBuilder::writeCatalog()
         aceObjectIds.append(entryWithPointer(longKey(aces.at(i).objectId), aceLocations.at(i)));
         distinctAceObjects.insert(aces.at(i).objectId);
     }
-    writeIndexLeaf(kFirstLeafPage, kObjectsTdefPage, parentIdName);
-    writeIndexLeaf(kFirstLeafPage + 1, kObjectsTdefPage, ids);
-    writeIndexLeaf(kFirstLeafPage + 2, kAcesTdefPage, aceObjectIds);
-    writeIndexLeaf(kFirstLeafPage + 3, kQueriesTdefPage, {});
+    writeIndexLeaf(FirstLeafPage, ObjectsTdefPage, parentIdName);
+    writeIndexLeaf(FirstLeafPage + 1, ObjectsTdefPage, ids);
+    writeIndexLeaf(FirstLeafPage + 2, AcesTdefPage, aceObjectIds);
+    writeIndexLeaf(FirstLeafPage + 3, QueriesTdefPage, {});
     for (int i = 0; i < 3; ++i)
-        writeIndexLeaf(kFirstLeafPage + 4 + i, kRelationshipsTdefPage, {});
+        writeIndexLeaf(FirstLeafPage + 4 + i, RelationshipsTdefPage, {});
 
     writeSystemDefinitions(objectPages, acePages, quint32(objects.size()), quint32(aces.size()),
                            quint32(distinctAceObjects.size()));
@@ -1060,41 +1060,41 @@ void DatabaseBuilder::writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArra
     // Entries sort by their whole bytes, key and row pointer, so equal keys
     // come in storage order.
     std::sort(entries.begin(), entries.end());
-    QByteArray leaf(kPageSize, '\0');
+    QByteArray leaf(PageSize, '\0');
     leaf[0] = 0x04;
     leaf[1] = 0x01;
     put32(leaf, 4, quint32(tdefPage));
     int offset = 0;
     for (const QByteArray &entry : std::as_const(entries)) {
-        if (kLeafEntriesOffset + offset + entry.size() > kPageSize)
+        if (LeafEntriesOffset + offset + entry.size() > PageSize)
             throw WriteError{QStringLiteral("too many tables for the catalog index (at most about 100 "
                                             "tables with short names)")};
-        std::memcpy(leaf.data() + kLeafEntriesOffset + offset, entry.constData(), size_t(entry.size()));
+        std::memcpy(leaf.data() + LeafEntriesOffset + offset, entry.constData(), size_t(entry.size()));
         offset += int(entry.size());
-        leaf[kLeafBitmapOffset + offset / 8] = char(quint8(leaf[kLeafBitmapOffset + offset / 8]) | (1u << (offset % 8)));
+        leaf[LeafBitmapOffset + offset / 8] = char(quint8(leaf[LeafBitmapOffset + offset / 8]) | (1u << (offset % 8)));
     }
-    put16(leaf, 2, quint16(kPageSize - kLeafEntriesOffset - offset));
+    put16(leaf, 2, quint16(PageSize - LeafEntriesOffset - offset));
     setPage(leafPage, leaf);
 }
 
 void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages,
                                              quint32 objectRows, quint32 aceRows, quint32 aceKeys)
 {
-    const auto mapRow = [](int row) { return rowPointer(kSystemMapPage, row); };
+    const auto mapRow = [](int row) { return rowPointer(SystemMapPage, row); };
     const auto index = [&](const char *name, QList<int> keys, quint8 flags, quint8 logicalType, int leaf,
                            int map, quint32 distinct) {
         return IndexDefinition{QString::fromLatin1(name), keys, flags, logicalType, leaf, mapRow(map), distinct};
     };
 
     TableDefinitionPage objects;
-    objects.tableType = kTableTypeSystem;
+    objects.tableType = TableTypeSystem;
     objects.rowCount = objectRows;
     objects.layout = objectsLayout();
     objects.listsDescriptorsByName = true;
     objects.indexes = {
-        index("ParentIdName", {1, 2}, kIndexNewFormat | kIndexUnique, 0, kFirstLeafPage, kParentIdNameMapRow,
+        index("ParentIdName", {1, 2}, IndexNewFormat | IndexUnique, 0, FirstLeafPage, kParentIdNameMapRow,
               objectRows),
-        index("Id", {0}, kIndexNewFormat | kIndexUnique, 1, kFirstLeafPage + 1, kIdMapRow, objectRows),
+        index("Id", {0}, IndexNewFormat | IndexUnique, 1, FirstLeafPage + 1, kIdMapRow, objectRows),
     };
     objects.ownedMap = mapRow(kObjectsOwnedRow);
     objects.freeMap = mapRow(kObjectsFreeRow);
@@ -1104,62 +1104,62 @@ void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, cons
         objects.longValueMaps.append({longValueColumns[i], mapRow(kObjectsFirstLongValueRow + 2 * i),
                                       mapRow(kObjectsFirstLongValueRow + 2 * i + 1)});
     }
-    setPage(kObjectsTdefPage, buildTdefPage(objects));
+    setPage(ObjectsTdefPage, buildTdefPage(objects));
 
     TableDefinitionPage aces;
-    aces.tableType = kTableTypeSystem;
+    aces.tableType = TableTypeSystem;
     aces.rowCount = aceRows;
     aces.layout = acesLayout();
     aces.listsDescriptorsByName = true;
-    aces.indexes = {index("ObjectId", {0}, kIndexNewFormat | kIndexRequired, 0, kFirstLeafPage + 2,
+    aces.indexes = {index("ObjectId", {0}, IndexNewFormat | IndexRequired, 0, FirstLeafPage + 2,
                           kAcesIndexMapRow, aceKeys)};
     aces.ownedMap = mapRow(kAcesOwnedRow);
     aces.freeMap = mapRow(kAcesFreeRow);
-    setPage(kAcesTdefPage, buildTdefPage(aces));
+    setPage(AcesTdefPage, buildTdefPage(aces));
 
     TableDefinitionPage queries;
-    queries.tableType = kTableTypeSystem;
+    queries.tableType = TableTypeSystem;
     queries.layout = queriesLayout();
     queries.listsDescriptorsByName = true;
-    queries.indexes = {index("ObjectIdAttribute", {0, 1, 2}, kIndexNewFormat | kIndexUnique, 1,
-                             kFirstLeafPage + 3, kQueriesIndexMapRow, 0)};
+    queries.indexes = {index("ObjectIdAttribute", {0, 1, 2}, IndexNewFormat | IndexUnique, 1,
+                             FirstLeafPage + 3, kQueriesIndexMapRow, 0)};
     queries.ownedMap = mapRow(kQueriesOwnedRow);
     queries.freeMap = mapRow(kQueriesFreeRow);
     queries.longValueMaps = {{5, mapRow(kExpressionOwnedRow), mapRow(kExpressionFreeRow)}};
-    setPage(kQueriesTdefPage, buildTdefPage(queries));
+    setPage(QueriesTdefPage, buildTdefPage(queries));
 
     TableDefinitionPage relationships;
-    relationships.tableType = kTableTypeSystem;
+    relationships.tableType = TableTypeSystem;
     relationships.layout = relationshipsLayout();
     relationships.listsDescriptorsByName = true;
     relationships.indexes = {
-        index("szRelationship", {0}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 4,
+        index("szRelationship", {0}, IndexNewFormat | IndexIgnoreNulls, 0, FirstLeafPage + 4,
               kRelationshipsFirstIndexMapRow, 0),
-        index("szObject", {4}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 5,
+        index("szObject", {4}, IndexNewFormat | IndexIgnoreNulls, 0, FirstLeafPage + 5,
               kRelationshipsFirstIndexMapRow + 1, 0),
-        index("szReferencedObject", {6}, kIndexNewFormat | kIndexIgnoreNulls, 0, kFirstLeafPage + 6,
+        index("szReferencedObject", {6}, IndexNewFormat | IndexIgnoreNulls, 0, FirstLeafPage + 6,
               kRelationshipsFirstIndexMapRow + 2, 0),
     };
     relationships.ownedMap = mapRow(kRelationshipsOwnedRow);
     relationships.freeMap = mapRow(kRelationshipsFreeRow);
-    setPage(kRelationshipsTdefPage, buildTdefPage(relationships));
+    setPage(RelationshipsTdefPage, buildTdefPage(relationships));
 
     // Page 6: the usage maps of all four system tables, in a fixed order.
     std::vector<QByteArray> rows(kSystemMapRowCount, usageMapRow({}));
     rows[kObjectsOwnedRow] = usageMapRow(objectPages);
     rows[kObjectsFreeRow] = usageMapRow(withRoom(objectPages.last()));
-    rows[kParentIdNameMapRow] = usageMapRow({kFirstLeafPage});
-    rows[kIdMapRow] = usageMapRow({kFirstLeafPage + 1});
+    rows[kParentIdNameMapRow] = usageMapRow({FirstLeafPage});
+    rows[kIdMapRow] = usageMapRow({FirstLeafPage + 1});
     rows[kAcesOwnedRow] = usageMapRow(acePages);
     rows[kAcesFreeRow] = usageMapRow(withRoom(acePages.last()));
-    rows[kAcesIndexMapRow] = usageMapRow({kFirstLeafPage + 2});
-    rows[kQueriesIndexMapRow] = usageMapRow({kFirstLeafPage + 3});
+    rows[kAcesIndexMapRow] = usageMapRow({FirstLeafPage + 2});
+    rows[kQueriesIndexMapRow] = usageMapRow({FirstLeafPage + 3});
     for (int i = 0; i < 3; ++i)
-        rows[size_t(kRelationshipsFirstIndexMapRow + i)] = usageMapRow({kFirstLeafPage + 4 + i});
+        rows[size_t(kRelationshipsFirstIndexMapRow + i)] = usageMapRow({FirstLeafPage + 4 + i});
     QByteArray mapPage = newDataPage(0);
     for (const QByteArray &row : rows)
         addRowToDataPage(mapPage, row);
-    setPage(kSystemMapPage, mapPage);
+    setPage(SystemMapPage, mapPage);
 }
 
 void DatabaseBuilder::writeGlobalMap()
@@ -1167,14 +1167,14 @@ void DatabaseBuilder::writeGlobalMap()
     // A set bit marks a free page: none of the pages in the file are free,
     // every page past its end is.
     const int pageCount = int(m_pages.size());
-    const int bitmapBytes = std::max(kMapBitmapBytes, 4 * ((pageCount + 31) / 32));
+    const int bitmapBytes = std::max(MapBitmapBytes, 4 * ((pageCount + 31) / 32));
     QList<int> free;
     for (int p = pageCount; p < bitmapBytes * 8; ++p)
         free.append(p);
-    QByteArray global = newDataPage(kGlobalMapPage);
+    QByteArray global = newDataPage(GlobalMapPage);
     addRowToDataPage(global, inlineUsageMap(0, bitmapBytes, free));
-    addRowToDataPage(global, inlineUsageMap(0, kMapBitmapBytes, {}));
-    setPage(kGlobalMapPage, global);
+    addRowToDataPage(global, inlineUsageMap(0, MapBitmapBytes, {}));
+    setPage(GlobalMapPage, global);
 }
 
 // Checks of the input, so that nothing is written that readers would
@@ -1191,8 +1191,8 @@ QString checkTableName(const QString &name)
 {
     if (name.isEmpty())
         return QStringLiteral("a table has an empty name");
-    if (name.size() > kMaxNameLength)
-        return QStringLiteral("the table name %1 is longer than %2 characters").arg(quoted(name)).arg(kMaxNameLength);
+    if (name.size() > MaxNameLength)
+        return QStringLiteral("the table name %1 is longer than %2 characters").arg(quoted(name)).arg(MaxNameLength);
     // The catalog index stores names in a sort order whose full alphabet is
     // beyond this writer, so table names keep to plain ASCII.
     const QChar first = name.at(0);
@@ -1210,10 +1210,10 @@ QString checkColumnName(const QString &table, const QString &name)
 {
     if (name.isEmpty())
         return QStringLiteral("table %1 has a column with an empty name").arg(quoted(table));
-    if (name.size() > kMaxNameLength)
+    if (name.size() > MaxNameLength)
         return QStringLiteral("table %1: the column name %2 is longer than %3 characters")
             .arg(quoted(table), quoted(name))
-            .arg(kMaxNameLength);
+            .arg(MaxNameLength);
     // The characters the engine does not allow in object names.
     const bool bad = name.startsWith(QLatin1Char(' ')) || std::any_of(name.cbegin(), name.cend(), [](QChar c) {
         return c.unicode() < 0x20 || c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('`')
@@ -1259,11 +1259,11 @@ QString checkValue(const TableDefinition &table, int row, const ColumnDefinition
                 .arg(where)
                 .arg(text.size())
                 .arg(column.textLength);
-        if (column.type == ColumnType::Memo && quint64(text.size()) * 2 > kMaxLongValueLength)
+        if (column.type == ColumnType::Memo && quint64(text.size()) * 2 > MaxLongValueLength)
             return QStringLiteral("%1: the text has %2 characters, more than a Memo holds (%3)")
                 .arg(where)
                 .arg(text.size())
-                .arg(kMaxLongValueLength / 2);
+                .arg(MaxLongValueLength / 2);
         if (!encodeText(text, column.type == ColumnType::Text))
             return QStringLiteral("%1: the text starts with U+FEFF followed by characters that cannot be stored "
                                   "after it")
@@ -1278,7 +1278,7 @@ QString checkValue(const TableDefinition &table, int row, const ColumnDefinition
                 .arg(where, binary ? QStringLiteral("Binary") : QStringLiteral("OLE Object"),
                      QString::fromLatin1(value.typeName()));
         const qsizetype size = value.toByteArray().size();
-        const qsizetype limit = binary ? column.textLength : qsizetype(kMaxLongValueLength);
+        const qsizetype limit = binary ? column.textLength : qsizetype(MaxLongValueLength);
         if (size > limit)
             return QStringLiteral("%1: the value has %2 bytes, more than the column's %3")
                 .arg(where)
@@ -1296,11 +1296,11 @@ QString checkTable(const TableDefinition &table)
         return problem;
     if (table.columns.isEmpty())
         return QStringLiteral("table %1 has no columns").arg(quoted(table.name));
-    if (table.columns.size() > kMaxColumns)
+    if (table.columns.size() > MaxColumns)
         return QStringLiteral("table %1 has %2 columns, more than %3")
             .arg(quoted(table.name))
             .arg(table.columns.size())
-            .arg(kMaxColumns);
+            .arg(MaxColumns);
     QSet<QString> names;
     int memoColumns = 0;
     for (const ColumnDefinition &column : table.columns) {
@@ -1326,11 +1326,11 @@ QString checkTable(const TableDefinition &table)
         if (column.type == ColumnType::Memo || column.type == ColumnType::Ole)
             ++memoColumns;
     }
-    if (memoColumns > kMaxMemoColumns)
+    if (memoColumns > MaxMemoColumns)
         return QStringLiteral("table %1 has %2 Memo columns, more than %3")
             .arg(quoted(table.name))
             .arg(memoColumns)
-            .arg(kMaxMemoColumns);
+            .arg(MaxMemoColumns);
     for (int r = 0; r < table.rows.size(); ++r) {
         const QVariantList &row = table.rows.at(r);
         if (row.size() != table.columns.size())
@@ -1349,8 +1349,8 @@ QString checkTable(const TableDefinition &table)
 
 QString checkInput(const QList<TableDefinition> &tables, const QString &password)
 {
-    if (password.size() > kMaxPasswordLength)
-        return QStringLiteral("the database password is longer than %1 characters").arg(kMaxPasswordLength);
+    if (password.size() > MaxPasswordLength)
+        return QStringLiteral("the database password is longer than %1 characters").arg(MaxPasswordLength);
     if (password.contains(QChar(u'\0')))
         return QStringLiteral("the database password holds a null character");
     QSet<QString> names;

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     small.images[2] = acs::ImageEntry{};
     small.sounds.clear();
     small.animations = {small.animations[0]};
-    small.animations[0].frames[0].soundIndex = acs::Frame::kNoSound;
+    small.animations[0].frames[0].soundIndex = acs::Frame::NoSound;
     acs::CharacterData bare;
     bare.info.width = 8;
     bare.info.height = 8;

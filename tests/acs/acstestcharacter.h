@@ -68,17 +68,17 @@ inline acs::Image makeBars(int width, int height, uint8_t base)
 
 inline acs::CharacterData makeCharacter()
 {
-    constexpr uint8_t kTransparent = 200;
+    constexpr uint8_t Transparent = 200;
     acs::CharacterData c;
     acs::CharacterInfo &info = c.info;
     info.guid = QUuid(0x12345678, 0x9abc, 0xdef0, 1, 2, 3, 4, 5, 6, 7, 8);
     info.width = 64;
     info.height = 48;
-    info.transparentIndex = kTransparent;
+    info.transparentIndex = Transparent;
     info.flags = acs::Flag::BalloonSizeToText | acs::Flag::StandardAnimationSet;
     for (int i = 0; i < 256; ++i)
         info.palette.append(qRgb(i, 255 - i, (i * 37) % 256));
-    info.palette[kTransparent] = qRgb(255, 0, 255);
+    info.palette[Transparent] = qRgb(255, 0, 255);
 
     acs::VoiceInfo voice;
     voice.engineId = QUuid(0xCA141FD0, 0xAC7F, 0x11D1, 0x97, 0xA3, 0x00, 0x60, 0x08, 0x27, 0x30, 0xFF);
@@ -128,10 +128,10 @@ inline acs::CharacterData makeCharacter()
         entry.image = std::move(picture);
         c.images.append(entry);
     };
-    image(makeDisc(61, 45, 10, 3, kTransparent));
-    image(makeDisc(30, 10, 40, 3, kTransparent));
-    image(makeDisc(13, 7, 80, 4, kTransparent));
-    image(makeDisc(17, 9, 120, 5, kTransparent));
+    image(makeDisc(61, 45, 10, 3, Transparent));
+    image(makeDisc(30, 10, 40, 3, Transparent));
+    image(makeDisc(13, 7, 80, 4, Transparent));
+    image(makeDisc(17, 9, 120, 5, Transparent));
     c.images.append(acs::ImageEntry{}); // an empty slot
     image(makeBars(257, 5, 150));
 
@@ -143,15 +143,15 @@ inline acs::CharacterData makeCharacter()
     show.returnAnimation = QStringLiteral("RESTPOSE");
     show.frames = {
         acs::Frame{{{0, 2, 1}}, 0, 10, -1, {}, {}},
-        acs::Frame{{{1, 17, 8}, {0, 2, 1}}, acs::Frame::kNoSound, 0, -2, {{0, 30}, {1, 50}}, {}},
+        acs::Frame{{{1, 17, 8}, {0, 2, 1}}, acs::Frame::NoSound, 0, -2, {{0, 30}, {1, 50}}, {}},
     };
     c.animations.append(show);
 
     acs::Animation rest;
     rest.name = QStringLiteral("RestPose");
     rest.transition = acs::TransitionType::None;
-    acs::Frame talk{{{0, 2, 1}}, acs::Frame::kNoSound, 20, -2, {}, {}};
-    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+    acs::Frame talk{{{0, 2, 1}}, acs::Frame::NoSound, 20, -2, {}, {}};
+    for (int shape = 0; shape < acs::MouthShapeCount; ++shape) {
         acs::MouthOverlay overlay;
         overlay.shape = acs::MouthShape(shape);
         overlay.imageIndex = shape == 0 ? 4 : (shape % 2 ? 2 : 3);
@@ -169,9 +169,9 @@ inline acs::CharacterData makeCharacter()
     blink.name = QStringLiteral("Blink");
     blink.transition = acs::TransitionType::ExitBranches;
     blink.frames = {
-        acs::Frame{{{5, -100, -2}, {1, 17, 8}, {0, 2, 1}}, acs::Frame::kNoSound, 5, 2, {}, {}},
-        acs::Frame{{}, acs::Frame::kNoSound, 0, -1, {{0, 100}}, {}},
-        acs::Frame{{{0, 2, 1}}, acs::Frame::kNoSound, 5, -2, {}, {}},
+        acs::Frame{{{5, -100, -2}, {1, 17, 8}, {0, 2, 1}}, acs::Frame::NoSound, 5, 2, {}, {}},
+        acs::Frame{{}, acs::Frame::NoSound, 0, -1, {{0, 100}}, {}},
+        acs::Frame{{{0, 2, 1}}, acs::Frame::NoSound, 5, -2, {}, {}},
     };
     c.animations.append(blink);
 

@@ -241,7 +241,7 @@ void TestAcsHostile::randomDamageNeverCrashes()
         }
         for (const acs::Animation &animation : file->animations())
             for (int f = 0; f < animation.frames.size(); ++f)
-                for (int shape = -1; shape < acs::kMouthShapeCount; ++shape) {
+                for (int shape = -1; shape < acs::MouthShapeCount; ++shape) {
                     const auto mouth = shape < 0 ? std::nullopt : std::optional(acs::MouthShape(shape));
                     const auto frame = file->renderFrame(animation, f, mouth);
                     QVERIFY(frame.hasValue() || frame.errorMessage().startsWith(QLatin1String("ACS: ")));

@@ -59,7 +59,7 @@ acs::CharacterData smallCharacter()
         entry.image = square(32, uint8_t(10 + 40 * i));
         c.images.append(entry);
     }
-    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+    for (int shape = 0; shape < acs::MouthShapeCount; ++shape) {
         acs::ImageEntry entry;
         entry.image = square(8, uint8_t(200 + shape));
         c.images.append(entry);
@@ -76,7 +76,7 @@ acs::CharacterData smallCharacter()
     animation(QStringLiteral("RestPose"), {frameOf(1)});
     animation(QStringLiteral("Wave"), {frameOf(2), frameOf(3), frameOf(1)});
     acs::Frame talking = frameOf(1);
-    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+    for (int shape = 0; shape < acs::MouthShapeCount; ++shape) {
         acs::MouthOverlay overlay;
         overlay.shape = acs::MouthShape(shape);
         overlay.imageIndex = uint16_t(4 + shape);

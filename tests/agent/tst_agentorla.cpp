@@ -57,7 +57,7 @@ void tst_AgentOrla::speakingHasEveryMouth()
     QVERIFY(speak);
     const acs::Frame &last = speak->frames.last();
     QImage previous;
-    for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+    for (int shape = 0; shape < acs::MouthShapeCount; ++shape) {
         QVERIFY(last.overlay(acs::MouthShape(shape)));
         const QImage picture = m_file->renderFrame(*speak, int(speak->frames.size()) - 1, acs::MouthShape(shape)).value();
         QVERIFY(picture != previous); // each mouth looks different

@@ -10,7 +10,7 @@ using binary::Reader;
 
 namespace {
 
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 LargestOffset = std::numeric_limits<qint64>::max();
 
 // Reads a size and then that many bytes: the shape of every record parser.
 ErrorOr<QByteArray> readSizedBlock(Reader &reader)
@@ -66,7 +66,7 @@ void tst_Binary::read_data()
     QTest::newRow("skip to the end") << bytes << qint64(4) << "skip" << qint64(0) << qint64(5) << true << qint64(0) << qint64(9);
     QTest::newRow("skip past the end") << bytes << qint64(4) << "skip" << qint64(0) << qint64(6) << false << qint64(0) << qint64(4);
     QTest::newRow("skip backwards") << bytes << qint64(4) << "skip" << qint64(0) << qint64(-1) << false << qint64(0) << qint64(4);
-    QTest::newRow("skip a huge count") << bytes << qint64(4) << "skip" << qint64(0) << kMax << false << qint64(0) << qint64(4);
+    QTest::newRow("skip a huge count") << bytes << qint64(4) << "skip" << qint64(0) << LargestOffset << false << qint64(0) << qint64(4);
     QTest::newRow("bytes") << bytes << qint64(2) << "bytes" << qint64(0) << qint64(3) << true << qint64(0x03) << qint64(5);
     QTest::newRow("bytes past the end") << bytes << qint64(2) << "bytes" << qint64(0) << qint64(8) << false << qint64(0) << qint64(2);
     QTest::newRow("sub") << bytes << qint64(1) << "sub" << qint64(0) << qint64(2) << true << qint64(0x02) << qint64(3);
@@ -77,8 +77,8 @@ void tst_Binary::read_data()
     QTest::newRow("subAt does not move") << bytes << qint64(1) << "subAt" << qint64(7) << qint64(2) << true << qint64(0x08) << qint64(1);
     QTest::newRow("subAt empty at the end") << bytes << qint64(0) << "subAt" << qint64(9) << qint64(0) << true << qint64(-1) << qint64(0);
     QTest::newRow("subAt past the end") << bytes << qint64(0) << "subAt" << qint64(8) << qint64(2) << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt offset + count overflows") << bytes << qint64(0) << "subAt" << qint64(2) << kMax << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt huge offset") << bytes << qint64(0) << "subAt" << kMax << qint64(1) << false << qint64(0) << qint64(0);
+    QTest::newRow("subAt offset + count overflows") << bytes << qint64(0) << "subAt" << qint64(2) << LargestOffset << false << qint64(0) << qint64(0);
+    QTest::newRow("subAt huge offset") << bytes << qint64(0) << "subAt" << LargestOffset << qint64(1) << false << qint64(0) << qint64(0);
     QTest::newRow("subAt negative offset") << bytes << qint64(0) << "subAt" << qint64(-1) << qint64(2) << false << qint64(0) << qint64(0);
     QTest::newRow("subAt negative count") << bytes << qint64(0) << "subAt" << qint64(2) << qint64(-1) << false << qint64(0) << qint64(0);
 }

@@ -179,7 +179,7 @@ public:
         const QRect box = beakBox();
         const Beak beaks[] = {Beak::Closed, Beak::Wide1, Beak::Wide2, Beak::Wide3,
                               Beak::Wide4, Beak::Medium, Beak::Narrow};
-        for (int shape = 0; shape < acs::kMouthShapeCount; ++shape) {
+        for (int shape = 0; shape < acs::MouthShapeCount; ++shape) {
             pose.beak = beaks[shape];
             acs::MouthOverlay overlay;
             overlay.shape = acs::MouthShape(shape);
@@ -389,7 +389,7 @@ bool writeSheet(const QString &characterPath, const QString &sheetPath, QTextStr
         return false;
     }
     const int w = file->info().width, h = file->info().height;
-    int columns = acs::kMouthShapeCount;
+    int columns = acs::MouthShapeCount;
     for (const acs::Animation &a : file->animations())
         columns = std::max(columns, int(a.frames.size()));
     const int rows = int(file->animations().size()) + 1;
@@ -402,7 +402,7 @@ bool writeSheet(const QString &characterPath, const QString &sheetPath, QTextStr
             painter.drawImage(f * (w + 4), row * (h + 4), file->renderFrame(animation, f).value());
     }
     const acs::Animation *speak = file->animation(QStringLiteral("Speak"));
-    for (int shape = 0; speak && shape < acs::kMouthShapeCount; ++shape)
+    for (int shape = 0; speak && shape < acs::MouthShapeCount; ++shape)
         painter.drawImage(shape * (w + 4), (rows - 1) * (h + 4),
                           file->renderFrame(*speak, int(speak->frames.size()) - 1, acs::MouthShape(shape)).value());
     painter.end();
