@@ -120,19 +120,19 @@ constexpr qint16 ObjectContainer = 3;
 
 // Security identifiers: the engine, the Admin user, the Users group, the
 // creator template and the Admins group of the default workgroup.
-const QByteArray kSidEngine("\x02\x03", 2);
-const QByteArray kSidAdmin("\x03\x01", 2);
-const QByteArray kSidUsers("\x02\x01", 2);
-const QByteArray kSidCreator("\x02\x04", 2);
-const QByteArray kSidAdmins = QByteArray::fromHex(
+const QByteArray SidEngine("\x02\x03", 2);
+const QByteArray SidAdmin("\x03\x01", 2);
+const QByteArray SidUsers("\x02\x01", 2);
+const QByteArray SidCreator("\x02\x04", 2);
+const QByteArray SidAdmins = QByteArray::fromHex(
     "01DB879320814FAB38DF561A17236A4B1172CC76E4776CB172DF561A17236A4B11"
     "DF561A17236A4B11DF561A17236A4B11DF561A17236A4B1172CC76E4776CB172DF"
     "561A17236A4B11DF561A17236A4B11DF561A17236A4B11DF561A17236A4B11DF56"
     "1A1723");
 
 // Values of the header page the engine writes and nobody has explained.
-const QByteArray kHeaderConstants = QByteArray::fromHex("000100000101000002000000030000000400000005000000");
-const QByteArray kHeaderTrailer = QByteArray::fromHex("5406000034" "2E3000");
+const QByteArray HeaderConstants = QByteArray::fromHex("000100000101000002000000030000000400000005000000");
+const QByteArray HeaderTrailer = QByteArray::fromHex("5406000034" "2E3000");
 constexpr quint16 CodePage = 1252;
 constexpr quint32 EngineBuild = 8618;
 constexpr quint16 SortGeneral = 1033;
@@ -620,7 +620,7 @@ void DatabaseBuilder::buildHeader()
     place(0, QByteArrayView(Signature));
     place(EngineNameOffset, QByteArrayView(JetEngineName, sizeof JetEngineName));
     header[VersionOffset] = char(VersionJet4);
-    place(MaskStart, kHeaderConstants);
+    place(MaskStart, HeaderConstants);
     put16(header, CodePageOffset, CodePage);
     put32(header, DatabaseKeyOffset, 0); // pages are not encrypted
     place(PasswordOffset, maskedPasswordField(m_password, m_creationDate));
@@ -629,7 +629,7 @@ void DatabaseBuilder::buildHeader()
     QByteArray date;
     appendDouble(date, m_creationDate);
     place(CreationDateOffset, date);
-    place(HeaderTrailerOffset, kHeaderTrailer);
+    place(HeaderTrailerOffset, HeaderTrailer);
     for (int offset = 0xE00; offset < 0x1000; offset += 2) {
         header[offset] = 0x00;
         header[offset + 1] = 0x01;
@@ -923,7 +923,7 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     object.name = table.name;
     object.type = ObjectTable;
     object.flags = 0;
-    object.owner = kSidAdmin;
+    object.owner = SidAdmin;
     m_userObjects.append(object);
 }
 
@@ -950,14 +950,14 @@ void DatabaseBuilder::writeCatalog()
         return CatalogObject{id, parent, QString::fromLatin1(name), type, SystemObjectFlag, owner};
     };
     QList<CatalogObject> objects = {
-        systemObject(TablesId, RootId, "Tables", ObjectContainer, kSidEngine),
-        systemObject(DatabasesId, RootId, "Databases", ObjectContainer, kSidEngine),
-        systemObject(RelationshipsId, RootId, "Relationships", ObjectContainer, kSidEngine),
-        systemObject(MSysDbId, DatabasesId, "MSysDb", ObjectDatabase, kSidAdmin),
-        systemObject(ObjectsTdefPage, TablesId, "MSysObjects", ObjectTable, kSidEngine),
-        systemObject(AcesTdefPage, TablesId, "MSysACEs", ObjectTable, kSidEngine),
-        systemObject(QueriesTdefPage, TablesId, "MSysQueries", ObjectTable, kSidEngine),
-        systemObject(RelationshipsTdefPage, TablesId, "MSysRelationships", ObjectTable, kSidEngine),
+        systemObject(TablesId, RootId, "Tables", ObjectContainer, SidEngine),
+        systemObject(DatabasesId, RootId, "Databases", ObjectContainer, SidEngine),
+        systemObject(RelationshipsId, RootId, "Relationships", ObjectContainer, SidEngine),
+        systemObject(MSysDbId, DatabasesId, "MSysDb", ObjectDatabase, SidAdmin),
+        systemObject(ObjectsTdefPage, TablesId, "MSysObjects", ObjectTable, SidEngine),
+        systemObject(AcesTdefPage, TablesId, "MSysACEs", ObjectTable, SidEngine),
+        systemObject(QueriesTdefPage, TablesId, "MSysQueries", ObjectTable, SidEngine),
+        systemObject(RelationshipsTdefPage, TablesId, "MSysRelationships", ObjectTable, SidEngine),
     };
     objects.append(m_userObjects);
 
@@ -965,35 +965,35 @@ void DatabaseBuilder::writeCatalog()
     // for each new table, those the Tables container passes on to it with
     // the creator being the Admin user.
     const QList<AccessControlEntry> systemAces = {
-        {ObjectsTdefPage, kSidAdmin, 0x00060000, false},
-        {ObjectsTdefPage, kSidAdmins, 0x00060054, false},
-        {ObjectsTdefPage, kSidUsers, 0x00000014, false},
-        {AcesTdefPage, kSidAdmin, 0x00060000, false},
-        {AcesTdefPage, kSidAdmins, 0x00060054, false},
-        {QueriesTdefPage, kSidAdmin, 0x00060000, false},
-        {QueriesTdefPage, kSidAdmins, 0x00060014, false},
-        {QueriesTdefPage, kSidUsers, 0x00000014, false},
-        {RelationshipsTdefPage, kSidAdmin, 0x000E0000, false},
-        {RelationshipsTdefPage, kSidAdmins, 0x00060014, false},
-        {RelationshipsTdefPage, kSidUsers, 0x00000014, false},
-        {TablesId, kSidCreator, 0x000F00FE, true},
-        {TablesId, kSidAdmin, 0x000FFEFF, true},
-        {TablesId, kSidAdmins, 0x000FFEFF, true},
-        {TablesId, kSidUsers, 0x000FFEFF, true},
-        {DatabasesId, kSidAdmin, 0x00060000, false},
-        {RelationshipsId, kSidCreator, 0x000F00FE, true},
-        {RelationshipsId, kSidAdmin, 0x00060001, false},
-        {RelationshipsId, kSidAdmins, 0x000FFFFF, true},
-        {RelationshipsId, kSidUsers, 0x000FFFFF, true},
-        {MSysDbId, kSidAdmin, 0x0006000E, false},
-        {MSysDbId, kSidUsers, 0x0000000E, false},
-        {MSysDbId, kSidAdmins, 0x0006000E, false},
+        {ObjectsTdefPage, SidAdmin, 0x00060000, false},
+        {ObjectsTdefPage, SidAdmins, 0x00060054, false},
+        {ObjectsTdefPage, SidUsers, 0x00000014, false},
+        {AcesTdefPage, SidAdmin, 0x00060000, false},
+        {AcesTdefPage, SidAdmins, 0x00060054, false},
+        {QueriesTdefPage, SidAdmin, 0x00060000, false},
+        {QueriesTdefPage, SidAdmins, 0x00060014, false},
+        {QueriesTdefPage, SidUsers, 0x00000014, false},
+        {RelationshipsTdefPage, SidAdmin, 0x000E0000, false},
+        {RelationshipsTdefPage, SidAdmins, 0x00060014, false},
+        {RelationshipsTdefPage, SidUsers, 0x00000014, false},
+        {TablesId, SidCreator, 0x000F00FE, true},
+        {TablesId, SidAdmin, 0x000FFEFF, true},
+        {TablesId, SidAdmins, 0x000FFEFF, true},
+        {TablesId, SidUsers, 0x000FFEFF, true},
+        {DatabasesId, SidAdmin, 0x00060000, false},
+        {RelationshipsId, SidCreator, 0x000F00FE, true},
+        {RelationshipsId, SidAdmin, 0x00060001, false},
+        {RelationshipsId, SidAdmins, 0x000FFFFF, true},
+        {RelationshipsId, SidUsers, 0x000FFFFF, true},
+        {MSysDbId, SidAdmin, 0x0006000E, false},
+        {MSysDbId, SidUsers, 0x0000000E, false},
+        {MSysDbId, SidAdmins, 0x0006000E, false},
     };
     QList<AccessControlEntry> aces = systemAces;
     for (const CatalogObject &object : std::as_const(m_userObjects)) {
-        aces.append({object.id, kSidAdmin, 0x000FFEFF, false});
-        aces.append({object.id, kSidAdmins, 0x000FFEFF, false});
-        aces.append({object.id, kSidUsers, 0x000FFEFF, false});
+        aces.append({object.id, SidAdmin, 0x000FFEFF, false});
+        aces.append({object.id, SidAdmins, 0x000FFEFF, false});
+        aces.append({object.id, SidUsers, 0x000FFEFF, false});
     }
 
     const Layout objects_ = objectsLayout();
