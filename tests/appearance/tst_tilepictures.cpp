@@ -42,7 +42,7 @@ private Q_SLOTS:
     void initTestCase();
     void tiles_data();
     void tiles();
-    void distinctAndSomeLarger();
+    void distinct();
 
 private:
     QDir m_tiles;
@@ -69,7 +69,9 @@ void tst_TilePictures::tiles()
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage tile = reader.read();
     QVERIFY2(!tile.isNull(), qPrintable(reader.errorString()));
-    QVERIFY(tile.width() >= 100 && tile.height() >= 100);
+    // The quiz window's cell is 100 pixels: a tile of any other size shows a
+    // hard edge at every cell.
+    QCOMPARE(tile.size(), QSize(100, 100));
 
     // Seamless: the step from the last column to the first is no larger
     // than the steps inside the picture, and likewise for the rows. The
@@ -87,15 +89,11 @@ void tst_TilePictures::tiles()
              qPrintable(QStringLiteral("seam down: %1 > %2").arg(rowStep(tile, tile.height() - 1)).arg(inside)));
 }
 
-void tst_TilePictures::distinctAndSomeLarger()
+void tst_TilePictures::distinct()
 {
     QList<QImage> tiles;
-    int larger = 0;
-    for (int n = 1; n <= 28; ++n) {
+    for (int n = 1; n <= 28; ++n)
         tiles.append(QImage(m_tiles.filePath(QStringLiteral("%1.jpg").arg(n))));
-        larger += tiles.last().width() > 100 ? 1 : 0;
-    }
-    QVERIFY(larger >= 3);
     for (int a = 0; a < tiles.size(); ++a) {
         for (int b = a + 1; b < tiles.size(); ++b)
             QVERIFY(tiles.at(a) != tiles.at(b));

@@ -563,24 +563,24 @@ QImage rainbow(int w, int h)
     });
 }
 
-// The 28 tiles in chooser order. Most are 100 x 100 pixels, which is the
-// quiz window's cell on a common screen, so they tile seamlessly there too;
-// a few are larger, and the quiz window shows their top-left part.
+// The 28 tiles in chooser order, each 100 x 100 pixels: the quiz window's
+// cell is 100 pixels on a common screen, and a larger tile would show only
+// its top-left part there, cut off with a hard seam at every cell edge.
 QImage tile(int n)
 {
     switch (n) {
     case 1: return blueMarble(100, 100);
-    case 2: return granite(128, 128);
+    case 2: return granite(100, 100);
     case 3: return wood(100, 100, 31, QColor(200, 150, 95), QColor(125, 75, 35), false);
     case 4: return parchment(100, 100);
     case 5: return denim(100, 100);
     case 6: return brushedMetal(100, 100);
     case 7: return water(100, 100);
-    case 8: return starField(200, 200, 0x51A12u, 150);
+    case 8: return starField(100, 100, 0x51A12u, 38);
     case 9: return sunset(100, 100);
     case 10: return bricks(100, 100);
     case 11: return grass(100, 100);
-    case 12: return sand(160, 160);
+    case 12: return sand(100, 100);
     case 13: return clouds(100, 100);
     case 14: return cork(100, 100);
     case 15: return linen(100, 100);
@@ -590,7 +590,7 @@ QImage tile(int n)
     case 19: return terracotta(100, 100);
     case 20: return leather(100, 100);
     case 21: return cobblestones(100, 100);
-    case 22: return nebula(256, 256);
+    case 22: return nebula(100, 100);
     case 23: return wood(100, 100, 232, QColor(110, 65, 35), QColor(45, 22, 10), true);
     case 24: return rust(100, 100);
     case 25: return frost(100, 100);
@@ -600,7 +600,8 @@ QImage tile(int n)
     }
 }
 
-// A tile shown in a 100 x 100 box: larger tiles are scaled down whole.
+// A tile shown in a 100 x 100 box: the tile itself, or scaled down whole
+// should a tile ever be drawn larger.
 QImage thumbnail(const QImage &tile)
 {
     if (tile.size() == QSize(ThumbnailSide, ThumbnailSide))
