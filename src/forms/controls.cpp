@@ -27,6 +27,15 @@ bool hasScrollBars(const QWidget *control)
 {
     return qobject_cast<const QPlainTextEdit *>(control) != nullptr;
 }
+
+// A check box or an option button keeps its tick square or circle in the
+// usual colours, as a greyed square reads as disabled: the back colour lies
+// behind its caption only.
+bool hasIndicator(const QWidget *control)
+{
+    return qobject_cast<const QCheckBox *>(control) != nullptr
+        || qobject_cast<const QRadioButton *>(control) != nullptr;
+}
 } // namespace
 
 void setForeColor(QWidget *control, quint32 foreColor)
@@ -44,6 +53,12 @@ void setBackColor(QWidget *control, quint32 backColor)
 {
     QPalette palette = control->palette();
     const QColor color = colorFromValue(backColor);
+    if (hasIndicator(control)) {
+        palette.setColor(QPalette::Window, color);
+        control->setAutoFillBackground(true);
+        control->setPalette(palette);
+        return;
+    }
     palette.setColor(QPalette::Base, color);
     if (!hasScrollBars(control)) {
         palette.setColor(QPalette::Window, color);

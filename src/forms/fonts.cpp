@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 
 #include <array>
 #include <utility>
@@ -44,6 +45,30 @@ QString installedFamily(const QString &name)
         }
     }
     return QGuiApplication::font().family();
+}
+
+QStringList screenFontFamilies()
+{
+    return plainFontFamilies(QFontDatabase::families());
+}
+
+QStringList plainFontFamilies(const QStringList &fromDatabase)
+{
+    QStringList families;
+    QSet<QString> seen;
+    for (QString family : fromDatabase) {
+        // Qt tells makers apart with a bracketed foundry after the name.
+        if (family.endsWith(QLatin1Char(']'))) {
+            const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+            if (open > 0)
+                family.truncate(open);
+        }
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            families.append(family);
+        }
+    }
+    return families;
 }
 
 QFont makeFont(const FontSpec &spec)

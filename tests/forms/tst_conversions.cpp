@@ -24,6 +24,8 @@ private Q_SLOTS:
     void fontsNeverFail();
     void accessKeysAreDropped_data();
     void accessKeysAreDropped();
+    void fontFamiliesArePlainAndSingle_data();
+    void fontFamiliesArePlainAndSingle();
 };
 
 void TestConversions::twipsToPixels_data()
@@ -155,6 +157,28 @@ void TestConversions::accessKeysAreDropped()
     QFETCH(QString, caption);
     QFETCH(QString, name);
     QCOMPARE(forms::captionWithoutAccessKey(caption), name);
+}
+
+void TestConversions::fontFamiliesArePlainAndSingle_data()
+{
+    QTest::addColumn<QStringList>("fromDatabase");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("one maker") << QStringList{"DejaVu Sans"} << QStringList{"DejaVu Sans"};
+    QTest::newRow("two makers of one family")
+        << QStringList{"C059 [UKWN]", "C059 [urw]", "D050000L"} << QStringList{"C059", "D050000L"};
+    QTest::newRow("plain name and a maker's") << QStringList{"Nimbus Sans", "Nimbus Sans [urw]"}
+                                              << QStringList{"Nimbus Sans"};
+    QTest::newRow("brackets inside the name stay") << QStringList{"Odd [Name] Sans"}
+                                                   << QStringList{"Odd [Name] Sans"};
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+}
+
+void TestConversions::fontFamiliesArePlainAndSingle()
+{
+    QFETCH(QStringList, fromDatabase);
+    QFETCH(QStringList, listed);
+    QCOMPARE(forms::plainFontFamilies(fromDatabase), listed);
 }
 
 QTEST_MAIN(TestConversions)
