@@ -12,7 +12,6 @@
 #include "forms/twips.h"
 #include "forms/windowregistry.h"
 
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -183,6 +182,7 @@ void frmCFonts::createConnections()
     connect(List1, &QListWidget::itemSelectionChanged, this, &frmCFonts::List1_Click);
     connect(Command1, &QPushButton::clicked, this,
             [this] { forms::WindowRegistry::instance().unload(this); });
+    setCancelButton(Command1);
 }
 
 void frmCFonts::load()
@@ -209,7 +209,7 @@ void frmCFonts::load()
 void frmCFonts::FillFontList()
 {
     List1->clear();
-    for (const QString &family : QFontDatabase::families())
+    for (const QString &family : forms::screenFontFamilies())
         List1->addItem(family);
     const QString first = List1->count() > 0 ? List1->item(0)->text() : QString();
     if (!first.isEmpty()) {

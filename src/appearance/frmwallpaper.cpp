@@ -75,6 +75,7 @@ void frmWallpaper::createConnections()
         connect(thumbnail(n), &forms::PictureBox::clicked, this, [this, n] { chooseTile(n); });
     connect(Command1, &QPushButton::clicked, this,
             [this] { forms::WindowRegistry::instance().unload(this); });
+    setCancelButton(Command1);
 }
 
 void frmWallpaper::load()

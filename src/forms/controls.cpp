@@ -1,6 +1,8 @@
 #include "forms/controls.h"
 
 #include "forms/colorvalue.h"
+#include "forms/linklabel.h"
+#include "forms/picklist.h"
 #include "forms/picturebox.h"
 
 #include <QAbstractButton>
@@ -183,6 +185,12 @@ QWidget *createControl(const ControlSpec &row, QWidget *parent)
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return label;
     }
+    case ControlKind::Link: {
+        auto *link = new LinkLabel(row.caption, row.address, parent);
+        if (settings.testFlag(ControlSetting::Centred))
+            link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return link;
+    }
     case ControlKind::TextBox: {
         QLineEdit *box = createLineBox(parent, textBox);
         box->setText(row.caption);
@@ -206,7 +214,7 @@ QWidget *createControl(const ControlSpec &row, QWidget *parent)
         return option;
     }
     case ControlKind::ComboBox: {
-        auto *combo = new QComboBox(parent);
+        auto *combo = new PickList(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         return combo;
@@ -265,7 +273,7 @@ void place(const ControlSpec &row, QWidget *control)
     }
     placeControl(control, row.place);
     if (!row.settings.testFlag(ControlSetting::AutoSize)) {
-        if (row.kind == ControlKind::Label)
+        if (row.kind == ControlKind::Label || row.kind == ControlKind::Link)
             fitLabelWidth(control);
         return;
     }
@@ -314,6 +322,8 @@ void createControls(QWidget *root, std::span<const ControlSpec> table)
             nameAccessibly(control, row.accessibleName);
         if (row.settings.testFlag(ControlSetting::Hidden))
             control->hide();
+        if (row.settings.testFlag(ControlSetting::NoTabStop))
+            control->setFocusPolicy(Qt::NoFocus);
 
         const bool stored = row.slot.store(control);
         Q_ASSERT_X(stored, row.name, "the control's kind must match its member's type");

@@ -54,12 +54,13 @@ enum class ControlKind {
     Frame,        // a frame without border that holds other controls
     CaptionFrame, // a frame with a border and a caption
     Label,
+    Link,             // a label that opens its address
     TextBox,          // a single line
     MultiLineTextBox, // word-wrapped, with a vertical scroll bar
     Button,
     CheckBox,
     OptionButton,
-    ComboBox, // a drop-down list with an edit field; picks are not added to the list
+    ComboBox, // a drop-down list with an edit field; only a pick from the opened list counts
     ListBox,
     PictureBox,
     VerticalScrollBar,
@@ -76,6 +77,7 @@ enum class ControlSetting {
     AutoSize = 1 << 7,       // picture boxes and labels take their content's size
     PictureButton = 1 << 8,  // picture boxes that work as buttons
     StandardColors = 1 << 9, // the application's colours, whatever the parent's
+    NoTabStop = 1 << 10,     // shown and read out, but passed by Tab
 };
 Q_DECLARE_FLAGS(ControlSettings, ControlSetting)
 
@@ -125,6 +127,7 @@ struct ControlSpec
     std::optional<QCursor> pointer;
     QString toolTip;
     QString accessibleName; // when the caption cannot name the control
+    QString address;        // links: the page or mail address they open
 };
 
 // Creates and places a window's controls in the order of the table: later

@@ -93,6 +93,12 @@ void PictureBox::setButton(bool isButton)
     setFocusPolicy(isButton ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+void PictureBox::click()
+{
+    if (m_isButton)
+        Q_EMIT clicked();
+}
+
 QSize PictureBox::sizeHint() const
 {
     return hasPicture() ? m_picture.size() : QWidget::sizeHint();
@@ -113,12 +119,21 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, image());
-    if (m_isButton && hasFocus()) {
-        QPen pen(palette().color(QPalette::Highlight));
-        pen.setStyle(Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (m_isButton && hasFocus())
+        drawFocusMark(painter);
+}
+
+void PictureBox::drawFocusMark(QPainter &painter) const
+{
+    // Two rings, light inside dark, so the mark shows on a dark word picture
+    // and on a light one alike.
+    painter.setBrush(Qt::NoBrush);
+    QPen outer(Qt::black, 1, Qt::SolidLine);
+    painter.setPen(outer);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    QPen inner(Qt::white, 1, Qt::DashLine);
+    painter.setPen(inner);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void PictureBox::resizeEvent(QResizeEvent *)

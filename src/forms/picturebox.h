@@ -4,12 +4,15 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace forms {
 
 // A picture box: shows a picture, can size itself to it, and keeps a retained
 // image that can be drawn into and whose pixels can be read back. Used as a
-// button it emits clicked() on a mouse click, or on Space or Enter when it
-// has the keyboard focus.
+// button it emits clicked() on a left mouse click, on Space or Enter when it
+// has the keyboard focus, or on the accessibility bus's Press; it then takes
+// the focus from Tab and shows a focus mark.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,11 @@ public:
 
     // A picture box that works as a button: focusable, pressable.
     void setButton(bool isButton);
+    bool isButton() const { return m_isButton; }
+    // Held down by the mouse at the moment.
+    bool isDown() const { return m_pressed; }
+    // Presses the button as a click does.
+    void click();
 
     QSize sizeHint() const override;
 
@@ -54,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void drawFocusMark(QPainter &painter) const;
     void rebuildImage();
     void fitImageToSize();
 

@@ -5,6 +5,7 @@
 #include "forms/colorvalue.h"
 #include "forms/controls.h"
 #include "forms/messagebox.h"
+#include "forms/picklist.h"
 #include "forms/picturebox.h"
 #include "forms/programinfo.h"
 #include "forms/programfolder.h"
@@ -15,9 +16,8 @@
 #include "jet/datacontrol.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -94,8 +94,10 @@ void frmFlash::createControls()
     const QCursor blueArrow(QPixmap(QStringLiteral(":/pictures/arrow.png")), ArrowHotSpot, ArrowHotSpot);
     const QCursor arrow(Qt::ArrowCursor);
     // The label boxes and the number box are read-only: the bank is never
-    // written, and a typed number would mislead the last-question test.
-    const forms::ControlSettings labelBox = Setting::Centred | Setting::Locked;
+    // written, and a typed number would mislead the last-question test. They
+    // and the title only show: Tab passes them by, and a screen reader still
+    // reads them with the rest of the window.
+    const forms::ControlSettings labelBox = Setting::Centred | Setting::Locked | Setting::NoTabStop;
     const auto picture = [](const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); };
 
     client = new QWidget(this);
@@ -109,7 +111,8 @@ void frmFlash::createControls()
         {.slot = &Text6, .name = "Text6", .kind = Kind::TextBox, .place = {1935, 360, 5790, 570},
          .caption = QString::fromLatin1(programinfo::Title), .foreColor = forms::colors::White,
          .backColor = forms::colors::Black, .font = sansSerif(13.5, true),
-         .settings = Setting::NoBorder | Setting::Centred, .accessibleName = QString::fromLatin1(programinfo::Title)},
+         .settings = Setting::NoBorder | Setting::Centred | Setting::NoTabStop,
+         .accessibleName = QString::fromLatin1(programinfo::Title)},
         {.slot = &Text5, .name = "Text5", .kind = Kind::TextBox, .place = {270, 1380, 1320, 420},
          .foreColor = forms::colors::White, .backColor = WindowFrame, .font = sansSerif(12, true),
          .settings = labelBox | Setting::Hidden, .accessibleName = tr("Section")},
@@ -262,7 +265,7 @@ void frmFlash::createConnections()
     connect(Check1, &QCheckBox::clicked, this, &frmFlash::Check1_Click);
     connect(Check2, &QCheckBox::clicked, this, &frmFlash::Check2_Click);
     connect(Check3, &QCheckBox::clicked, this, &frmFlash::Check3_Click);
-    connect(Combo1, &QComboBox::activated, this, &frmFlash::Combo1_Click);
+    connect(Combo1, &forms::PickList::picked, this, &frmFlash::Combo1_Click);
     connect(Command3, &QPushButton::clicked, this, &frmFlash::Command3_Click);
     connect(Option1[0], &QRadioButton::clicked, this, &frmFlash::Option1_Click);
     connect(Option1[1], &QRadioButton::clicked, this, &frmFlash::Option1_Click);
@@ -270,9 +273,6 @@ void frmFlash::createConnections()
     connect(Command9, &QPushButton::clicked, this, &frmFlash::Command9_Click);
     Label6->installEventFilter(this);
     Label7->installEventFilter(this);
-    // Enter presses a focused button as Space does.
-    for (QPushButton *pushButton : findChildren<QPushButton *>())
-        pushButton->installEventFilter(this);
 }
 
 void frmFlash::bindToRecordset()
@@ -286,23 +286,17 @@ void frmFlash::bindToRecordset()
 
 bool frmFlash::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == Label6) {
-            Label6_Click();
-            return true;
+    // The Show/Hide labels act on a left click only, released over the label.
+    if ((watched == Label6 || watched == Label7) && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto *label = static_cast<QWidget *>(watched);
+        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+            if (watched == Label6)
+                Label6_Click();
+            else
+                Label7_Click();
         }
-        if (watched == Label7) {
-            Label7_Click();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        auto *pushButton = qobject_cast<QPushButton *>(watched);
-        if (pushButton && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            pushButton->click();
-            return true;
-        }
+        return true;
     }
     return forms::Form::eventFilter(watched, event);
 }

@@ -7,7 +7,6 @@
 #include <array>
 
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -23,6 +22,7 @@ class AgentControl;
 }
 namespace forms {
 class PictureBox;
+class PickList;
 }
 namespace jet {
 class DataControl;
@@ -80,7 +80,7 @@ public:
     QPushButton *Command5 = nullptr;
     QPushButton *Command9 = nullptr;
     QLabel *Label1 = nullptr;
-    QComboBox *Combo1 = nullptr;
+    forms::PickList *Combo1 = nullptr;
     QFrame *Frame3 = nullptr;
     QLabel *Label5 = nullptr;
     QCheckBox *Check1 = nullptr;

@@ -6,8 +6,8 @@
 #include "forms/colorvalue.h"
 #include "forms/controls.h"
 #include "forms/fonts.h"
+#include "forms/linklabel.h"
 #include "forms/picturebox.h"
-#include "forms/shellopen.h"
 #include "forms/twips.h"
 #include "forms/windowregistry.h"
 
@@ -17,7 +17,6 @@
 #include <QPushButton>
 
 namespace {
-constexpr char AddressProperty[] = "linkAddress";
 constexpr char AgentDownloadAddress[] = "http://www.microsoft.com/msagent/downloads/user.aspx";
 constexpr char FirstCharacterSite[] = "https://tmafe.com/msagent";
 constexpr char SecondCharacterSite[] = "https://agentpedia.tmafe.com/";
@@ -35,6 +34,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     setMouseTracking(true);
     createControls();
     createConnections();
+    setUpKeyboard();
     setUpLinks();
 }
 
@@ -52,9 +52,12 @@ void FrmAbout::createControls()
                                   .backColor = forms::colors::Black, .settings = forms::ControlSetting::AutoSize};
     };
     const QCursor bolt(QPixmap(QStringLiteral(":/pictures/bolt.png")), BoltHotSpotX, BoltHotSpotY);
-    const auto link = [&](QLabel **slot, const char *name, int left, int top, const QString &text,
-                          const QString &toolTip, forms::ControlSettings settings = {}) {
-        forms::ControlSpec row = label(slot, name, left, top, text);
+    const auto link = [&](forms::LinkLabel **slot, const char *name, int left, int top, const QString &text,
+                          const QString &address, const QString &toolTip, forms::ControlSettings settings = {}) {
+        forms::ControlSpec row = label(nullptr, name, left, top, text);
+        row.slot = slot;
+        row.kind = forms::ControlKind::Link;
+        row.address = address;
         row.font = forms::FontSpec{QStringLiteral("MS Sans Serif"), 8.25, false, false, true};
         row.settings |= settings;
         row.pointer = bolt;
@@ -70,16 +73,18 @@ void FrmAbout::createControls()
          .picture = QStringLiteral(":/pictures/logo.png"), .accessibleName = tr("Vantrel logo")},
         label(&Label5, "Label5", 1230, 645, QString::fromLatin1(programinfo::Title)),
         label(&Label2, "Label2", 1290, 1005, tr("Questions by the Vantrel team")),
-        link(&Label3, "Label3", 1125, 1365, tr("Home Page") + QStringLiteral("    ") + home,
+        link(&Label3, "Label3", 1125, 1365, tr("Home Page") + QStringLiteral("    ") + home, home,
              tr("Click here to go to the Vantrel home page")),
-        link(&Label4, "Label4", 1275, 1785, tr("Email: ") + mail, tr("Click here to send your feedback to the author")),
+        link(&Label4, "Label4", 1275, 1785, tr("Email: ") + mail, QStringLiteral("mailto:") + mail,
+             tr("Click here to send your feedback to the author")),
         label(&Label1, "Label1", 420, 2205, tr("Speech by espeak-ng, characters by you")),
         label(&Label7, "Label7", 420, 2880, tr("Download Charatures and Supported Files from these sites:-")),
         link(&Label8, "Label8", 1215, 3285, QString::fromLatin1(AgentDownloadAddress),
-             tr("Click here to Download Microsoft Charatures and support files")),
+             QString::fromLatin1(AgentDownloadAddress), tr("Click here to Download Microsoft Charatures and support files")),
         link(&Label6, "Label6", 1485, 3720, QString::fromLatin1(FirstCharacterSite),
-             tr("Click here to Download other non Microsoft Charatures and support files"), Setting::Centred),
-        link(&Label9, "Label9", 1650, 4200, QString::fromLatin1(SecondCharacterSite), QString(), Setting::Centred),
+             QString::fromLatin1(FirstCharacterSite), tr("Click here to Download other non Microsoft Charatures and support files"), Setting::Centred),
+        link(&Label9, "Label9", 1650, 4200, QString::fromLatin1(SecondCharacterSite),
+             QString::fromLatin1(SecondCharacterSite), QString(), Setting::Centred),
         {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .place = {1815, 5040, 1200, 300},
          .caption = tr("OK")},
     };
@@ -93,20 +98,25 @@ void FrmAbout::createConnections()
     connect(Command1, &QPushButton::clicked, this, [this] { forms::WindowRegistry::instance().unload(this); });
 }
 
+// OK comes first from the keyboard, then the links from the top down;
+// Escape is OK too. A screen reader announces the window as a dialog.
+void FrmAbout::setUpKeyboard()
+{
+    setDialog(true);
+    setCancelButton(Command1);
+    setTabOrder(Command1, Label3);
+    setTabOrder(Label3, Label4);
+    setTabOrder(Label4, Label8);
+    setTabOrder(Label8, Label6);
+    setTabOrder(Label6, Label9);
+}
+
+// The links open their addresses by themselves (click, Space, Enter, the
+// screen reader's Press); the window adds the yellow under the pointer.
 void FrmAbout::setUpLinks()
 {
-    const std::pair<QLabel *, QString> addresses[] = {
-        {Label3, QString::fromLatin1(programinfo::MakerAddress)},
-        {Label4, QStringLiteral("mailto:") + QString::fromLatin1(programinfo::FeedbackAddress)},
-        {Label8, QString::fromLatin1(AgentDownloadAddress)},
-        {Label6, QString::fromLatin1(FirstCharacterSite)},
-        {Label9, QString::fromLatin1(SecondCharacterSite)},
-    };
-    for (const auto &[link, address] : addresses) {
-        link->setProperty(AddressProperty, address);
+    for (forms::LinkLabel *link : links()) {
         link->setMouseTracking(true);
-        // Reachable from the keyboard too: Tab to it, Space or Enter opens it.
-        link->setFocusPolicy(Qt::TabFocus);
         link->installEventFilter(this);
     }
 }
@@ -123,7 +133,8 @@ void FrmAbout::keepLabelsInside()
 
 QString FrmAbout::addressOf(const QLabel *link)
 {
-    return link->property(AddressProperty).toString();
+    const auto *linkLabel = qobject_cast<const forms::LinkLabel *>(link);
+    return linkLabel ? linkLabel->address() : QString();
 }
 
 void FrmAbout::setLinkColor(QLabel *link, quint32 color)
@@ -136,33 +147,16 @@ void FrmAbout::load()
     appearance::setUpTiledBackground(this, Picture2);
     // Centred on the window that opened it.
     centreOn(QApplication::activeWindow());
+    // Return closes the window at once; the links are a Tab away.
+    Command1->setFocus();
 }
 
 bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *link = qobject_cast<QLabel *>(watched);
-    if (link && links().contains(link)) {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            setLinkColor(link, forms::colors::Yellow);
-            return true;
-        case QEvent::MouseButtonRelease: {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && link->rect().contains(mouse->position().toPoint()))
-                forms::openAddress(addressOf(link), this);
-            return true;
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-                forms::openAddress(addressOf(link), this);
-                return true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
+    auto *link = qobject_cast<forms::LinkLabel *>(watched);
+    if (link && links().contains(link) && event->type() == QEvent::MouseMove) {
+        setLinkColor(link, forms::colors::Yellow);
+        return true;
     }
     return forms::Form::eventFilter(watched, event);
 }

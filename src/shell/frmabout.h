@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 
 namespace forms {
+class LinkLabel;
 class PictureBox;
 }
 
@@ -28,17 +29,17 @@ public:
     forms::PictureBox *Picture1 = nullptr;
     QLabel *Label5 = nullptr;
     QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
+    forms::LinkLabel *Label3 = nullptr;
+    forms::LinkLabel *Label4 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label9 = nullptr;
+    forms::LinkLabel *Label8 = nullptr;
+    forms::LinkLabel *Label6 = nullptr;
+    forms::LinkLabel *Label9 = nullptr;
     QPushButton *Command1 = nullptr;
     forms::PictureBox *Picture2 = nullptr;
 
-    QList<QLabel *> links() const { return {Label3, Label4, Label8, Label6, Label9}; }
+    QList<forms::LinkLabel *> links() const { return {Label3, Label4, Label8, Label6, Label9}; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,6 +48,7 @@ protected:
 private:
     void createControls();
     void createConnections();
+    void setUpKeyboard();
     void setUpLinks();
     void keepLabelsInside();
     void setLinkColor(QLabel *link, quint32 color);

@@ -11,6 +11,7 @@
 #include "character/loadcharacter.h"
 #include "forms/colorvalue.h"
 #include "forms/messagebox.h"
+#include "forms/picklist.h"
 #include "forms/picturebox.h"
 #include "forms/programfolder.h"
 #include "forms/shellopen.h"

@@ -1,6 +1,7 @@
 // The About window's links: yellow under the pointer, white again only over
 // the window's bare surface, and a click opens the link's address.
 #include "forms/colorvalue.h"
+#include "forms/linklabel.h"
 #include "forms/shellopen.h"
 #include "forms/windowregistry.h"
 #include "shell/frmabout.h"

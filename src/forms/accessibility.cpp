@@ -1,0 +1,217 @@
+#include "forms/accessibility.h"
+
+#include "forms/controls.h"
+#include "forms/form.h"
+#include "forms/linklabel.h"
+#include "forms/picturebox.h"
+
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QRadioButton>
+
+namespace forms {
+
+namespace {
+
+const QString JumpAction = QStringLiteral("Jump");
+
+// A window: a frame or a dialog. Qt names a window by its caption already.
+class WindowInterface : public QAccessibleWidget
+{
+public:
+    WindowInterface(QWidget *window, QAccessible::Role role)
+        : QAccessibleWidget(window, role)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A message box's text is what the user has to hear.
+        if (t == QAccessible::Description) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget()))
+                return box->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A picture box: a push button when it is used as one, else a picture.
+class PictureBoxInterface : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxInterface(PictureBox *box)
+        : QAccessibleWidget(box, box->isButton() ? QAccessible::Button : QAccessible::Graphic)
+    {
+    }
+
+    PictureBox *box() const { return static_cast<PictureBox *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = box()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (box()->isButton() && box()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && box()->isButton() && box()->isEnabled()) {
+            box()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+// A link label: Press and Jump both open its address.
+class LinkInterface : public QAccessibleWidget
+{
+public:
+    explicit LinkInterface(LinkLabel *link)
+        : QAccessibleWidget(link, QAccessible::Link)
+    {
+    }
+
+    LinkLabel *link() const { return static_cast<LinkLabel *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? link()->text() : name;
+        }
+        case QAccessible::Value:
+            return link()->address();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        s.traversed = link()->hasBeenOpened();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (link()->isEnabled())
+            names << pressAction() << JumpAction;
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    QString localizedActionDescription(const QString &actionName) const override
+    {
+        if (actionName == pressAction() || actionName == JumpAction)
+            return QObject::tr("Opens %1").arg(link()->address());
+        return QAccessibleWidget::localizedActionDescription(actionName);
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if ((actionName == pressAction() || actionName == JumpAction) && link()->isEnabled()) {
+            link()->open();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+// A check box or an option button. Qt's own Toggle flips the state without
+// the click the handlers listen to; here Toggle and Press are the click a
+// mouse or Space gives, so the handler runs exactly once.
+class CheckableInterface : public QAccessibleWidget
+{
+public:
+    explicit CheckableInterface(QAbstractButton *button)
+        : QAccessibleWidget(button, qobject_cast<QRadioButton *>(button) ? QAccessible::RadioButton
+                                                                         : QAccessible::CheckBox)
+    {
+    }
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? captionWithoutAccessKey(button()->text()) : name;
+        }
+        case QAccessible::Accelerator: {
+            const QKeySequence key = QKeySequence::mnemonic(button()->text());
+            return key.toString(QKeySequence::NativeText);
+        }
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << toggleAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if ((actionName == toggleAction() || actionName == pressAction()) && button()->isEnabled()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *programInterface(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (auto *box = qobject_cast<PictureBox *>(widget))
+        return new PictureBoxInterface(box);
+    if (auto *link = qobject_cast<LinkLabel *>(widget))
+        return new LinkInterface(link);
+    if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
+        return new CheckableInterface(static_cast<QAbstractButton *>(widget));
+    if (auto *form = qobject_cast<Form *>(widget))
+        return new WindowInterface(form, form->isDialog() ? QAccessible::Dialog : QAccessible::Window);
+    if (qobject_cast<QMessageBox *>(widget))
+        return new WindowInterface(widget, QAccessible::Dialog);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    // Qt asks the factories installed last first, so these come before its own.
+    QAccessible::installFactory(&programInterface);
+}
+
+} // namespace forms

@@ -1,0 +1,341 @@
+#!/usr/bin/python3
+"""Walks through Parlenta as a screen-reader user would, with nothing but
+actions on the Linux accessibility bus (AT-SPI): no mouse, no keys.
+
+Run it inside a session bus and on an X display, for example through
+run_atspi_check.sh, with the path of the built program:
+
+    atspi_walkthrough.py build/program/parlenta
+
+It starts the program, accepts the terms, picks the bundled character in the
+file dialog, chooses a section, goes forward and back, shows an answer, ticks
+"Show Answers" and "Auto Next - 30 sec" and waits for their effects, hides and
+shows the character, opens About from the Help menu, follows a link (into a
+stand-in browser that only writes the address down), closes About with OK and
+ends the program with Exit. Every step prints one line; the exit status is 0
+when every step did what it should.
+"""
+
+import glob
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT = 30          # seconds for a window or an effect to appear
+AUTO_NEXT_WAIT = 45   # the automatic advance ticks every 30 seconds
+# The character hides and shows only after it has said everything asked of it
+# before, one request after another.
+CHARACTER_WAIT = 180
+CAPTION = "Internet - https://www.parlenta.example/"
+
+
+class StepFailed(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it returns something true and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+        except (LookupError, RuntimeError, AttributeError, NotImplementedError):
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise StepFailed("timed out waiting for " + what)
+        time.sleep(0.2)
+
+
+def children(accessible):
+    try:
+        return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+    except Exception:
+        return []
+
+
+def find(root, role, name=None, prefix=None, suffix=None, depth=12):
+    """The first descendant with this role and name, searched breadth first."""
+    level = [root]
+    for _ in range(depth):
+        following = []
+        for node in level:
+            for child in children(node):
+                if child is None:
+                    continue
+                try:
+                    role_name = child.getRoleName()
+                    child_name = child.name or ""
+                except Exception:
+                    continue
+                if role_name == role and (name is None or child_name == name) \
+                        and (prefix is None or child_name.startswith(prefix)) \
+                        and (suffix is None or child_name.endswith(suffix)):
+                    return child
+                following.append(child)
+        level = following
+    return None
+
+
+def action_names(accessible):
+    try:
+        actions = accessible.queryAction()
+    except NotImplementedError:
+        return []
+    return [actions.getName(i) for i in range(actions.nActions)]
+
+
+def act(accessible, *wanted):
+    """Runs the first of the wanted actions that the control offers."""
+    actions = accessible.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    for choice in wanted:
+        for index, name in enumerate(names):
+            if name.lower() == choice.lower():
+                actions.doAction(index)
+                return name
+    raise StepFailed("%s %r offers %s, none of %s" % (accessible.getRoleName(), accessible.name,
+                                                     names, list(wanted)))
+
+
+def text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def showing(accessible):
+    return has_state(accessible, pyatspi.STATE_SHOWING)
+
+
+def checked(accessible):
+    return has_state(accessible, pyatspi.STATE_CHECKED)
+
+
+class Walkthrough:
+    def __init__(self, program):
+        self.program = os.path.abspath(program)
+        self.folder = os.path.dirname(self.program)
+        self.scratch = tempfile.mkdtemp(prefix="parlenta-atspi-")
+        self.opened_file = os.path.join(self.scratch, "opened.txt")
+        self.process = None
+        self.app = None
+        self.roles = {}
+
+    def stand_in_browser(self):
+        """A browser that writes down the address it is given, and nothing else."""
+        path = os.path.join(self.scratch, "browser")
+        with open(path, "w") as script:
+            script.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened_file)
+        os.chmod(path, stat.S_IRWXU)
+        return path
+
+    def start(self):
+        browser = self.stand_in_browser()
+        env = dict(os.environ)
+        env.update({
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            "BROWSER": browser,
+            "DEFAULT_BROWSER": browser,
+            # No desktop's own opener: the address goes to the stand-in.
+            "XDG_CURRENT_DESKTOP": "",
+            "PATH": self.scratch + os.pathsep + env.get("PATH", ""),
+        })
+        self.process = subprocess.Popen([self.program], cwd=self.folder, env=env)
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for app in children(desktop):
+                try:
+                    if app is not None and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+        self.app = wait_for("the program on the accessibility bus", application)
+
+    def note(self, control):
+        """Keeps each control's role and actions for the closing table."""
+        key = (control.getRoleName(), control.name)
+        self.roles[key] = action_names(control)
+
+    def control(self, window, role, name=None, **match):
+        found = wait_for("%s %r" % (role, name), lambda: find(window, role, name, **match))
+        self.note(found)
+        return found
+
+    def window(self, role, **match):
+        return wait_for("%s %s" % (role, match), lambda: find(self.app, role, depth=1, **match))
+
+    def step(self, title, function):
+        function()
+        print("PASS", title, flush=True)
+
+    def run(self):
+        self.step("the program starts on the terms window", self.start)
+        terms = self.window("frame", name=CAPTION)
+        self.note(terms)
+
+        def accept_terms():
+            act(self.control(terms, "push button", "Yes"), "Press")
+        self.step('"Yes" on the terms window', accept_terms)
+
+        def pick_character():
+            dialog = self.window("dialog")
+            self.note(dialog)
+            characters = sorted(glob.glob(os.path.join(self.folder, "msagent", "chars", "*.acs")))
+            if not characters:
+                raise StepFailed("no bundled character beside the program")
+            field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
+            field.queryEditableText().setTextContents(characters[0])
+            act(self.control(dialog, "push button", "Open"), "Press")
+        self.step("the bundled character chosen in the file dialog", pick_character)
+
+        quiz = self.window("frame", suffix=" - Microsoft Character Animation Previewer")
+        self.note(quiz)
+        self.quiz = quiz
+        number = self.control(quiz, "text", "Question number")
+        section_box = self.control(quiz, "text", "Section")
+        answer = wait_for("the answer box", lambda: find(quiz, "text", "Answer"))
+
+        def choose_section():
+            act(self.control(quiz, "push button", "Section A"), "Press")
+            wait_for("Section A shown", lambda: text_of(section_box) == "Section A")
+            wait_for("question 1", lambda: text_of(number) == "1")
+        self.step("Section A chosen", choose_section)
+
+        def forward_and_back():
+            act(self.control(quiz, "push button", "Next"), "Press")
+            wait_for("question 2", lambda: text_of(number) == "2")
+            act(self.control(quiz, "push button", "Previous"), "Press")
+            wait_for("question 1 again", lambda: text_of(number) == "1")
+        self.step("Next and Previous", forward_and_back)
+
+        def show_answer():
+            act(self.control(quiz, "push button", "Answer"), "Press")
+            wait_for("the answer shown", lambda: showing(answer) and text_of(answer))
+            act(self.control(quiz, "push button", "Next"), "Press")
+            wait_for("the answer hidden on the next question", lambda: not showing(answer))
+        self.step("the Answer picture shows the answer", show_answer)
+
+        def show_answers():
+            box = self.control(quiz, "check box", "Show Answers")
+            act(box, "Toggle")
+            wait_for("Show Answers ticked", lambda: checked(box))
+            wait_for("the answer shown at once", lambda: showing(answer) and text_of(answer))
+            act(self.control(quiz, "push button", "Next"), "Press")
+            wait_for("the next answer shown", lambda: text_of(number) == "3" and showing(answer))
+            act(box, "Toggle")
+            wait_for("Show Answers cleared and the answer hidden", lambda: not checked(box) and not showing(answer))
+        self.step('"Show Answers" ticked shows every answer', show_answers)
+
+        def auto_next():
+            box = self.control(quiz, "check box", "Auto Next - 30 sec")
+            before = text_of(number)
+            act(box, "Toggle")
+            wait_for("Auto Next ticked", lambda: checked(box))
+            wait_for("the quiz to move on by itself", lambda: text_of(number) != before, AUTO_NEXT_WAIT)
+            act(box, "Toggle")
+            wait_for("Auto Next cleared", lambda: not checked(box))
+        self.step('"Auto Next - 30 sec" moves on by itself', auto_next)
+
+        def hide_and_show():
+            character = self.character_window()
+            hide = self.control(quiz, "radio button", "Hide Character")
+            show = self.control(quiz, "radio button", "Show Character")
+            act(hide, "Toggle")
+            wait_for("Hide Character selected", lambda: checked(hide) and not checked(show))
+            if character is None:
+                raise StepFailed("the character's window is not on the bus")
+            wait_for("the character gone", lambda: not showing(character), CHARACTER_WAIT)
+            act(show, "Toggle")
+            wait_for("Show Character selected", lambda: checked(show) and not checked(hide))
+            wait_for("the character back", lambda: showing(character), CHARACTER_WAIT)
+        self.step("the character hidden and shown again", hide_and_show)
+
+        def open_about():
+            item = self.control(quiz, "menu item", "About")
+            act(item, "Press", "Click")
+            about = self.window("dialog", name=CAPTION)
+            self.note(about)
+            self.about = about
+            ok = self.control(about, "push button", "OK")
+            wait_for("the focus on OK", lambda: has_state(ok, pyatspi.STATE_FOCUSED))
+        self.step("About opened from the Help menu, focus on OK", open_about)
+
+        def follow_link():
+            link = self.control(self.about, "link", prefix="Home Page")
+            act(link, "Jump", "Press")
+            wait_for("the stand-in browser to get the home page",
+                     lambda: os.path.exists(self.opened_file)
+                     and "https://www.parlenta.example/" in open(self.opened_file).read())
+        self.step("the home page link followed", follow_link)
+
+        def close_about():
+            act(self.control(self.about, "push button", "OK"), "Press")
+            wait_for("About closed", lambda: find(self.app, "dialog", depth=1) is None)
+        self.step("About closed with OK", close_about)
+
+        def exit_program():
+            act(self.control(quiz, "push button", "Exit"), "Press")
+            try:
+                code = self.process.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise StepFailed("the program still runs after Exit")
+            if code != 0:
+                raise StepFailed("the program ended with status %d" % code)
+        self.step("Exit ends the program", exit_program)
+
+    def character_window(self):
+        """The character's own window: the program's one window besides its
+        frames and dialogs that bears a name (the character's); its word
+        balloon has none."""
+        for child in children(self.app):
+            try:
+                if child is not None and child.getRoleName() not in ("frame", "dialog") and child.name:
+                    self.note(child)
+                    return child
+            except Exception:
+                continue
+        return None
+
+    def report_roles(self):
+        print("\nControl roles and actions seen on the bus:")
+        for (role, name), actions in sorted(self.roles.items()):
+            print("  %-12s %-48s %s" % (role, repr(name), ", ".join(actions) or "-"))
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    walk = Walkthrough(sys.argv[1])
+    try:
+        walk.run()
+    except StepFailed as failure:
+        print("FAIL", failure, flush=True)
+        return 1
+    finally:
+        walk.stop()
+        walk.report_roles()
+    print("Every step passed.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,827 @@
+// Every control of every window, driven through the accessibility actions a
+// screen reader offers, must do what a mouse click on it does.
+#include "acstestcharacter.h"
+
+#include "acs/acswriter.h"
+#include "appearance/frmcfonts.h"
+#include "appearance/frmwallpaper.h"
+#include "character/loadcharacter.h"
+#include "forms/fonts.h"
+#include "forms/linklabel.h"
+#include "forms/messagebox.h"
+#include "forms/picklist.h"
+#include "forms/picturebox.h"
+#include "forms/programfolder.h"
+#include "forms/shellopen.h"
+#include "forms/windowregistry.h"
+#include "jet/jet4writer.h"
+#include "quiz/frmflash.h"
+#include "shell/frmabout.h"
+#include "shell/frmintro.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleInterface>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+const char Password[] = "Lumacore-1.8!";
+
+jet::TableDefinition section(const QString &name, int rows)
+{
+    jet::TableDefinition table;
+    table.name = name;
+    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
+                     {QStringLiteral("Question"), jet::ColumnType::Memo},
+                     {QStringLiteral("Answer"), jet::ColumnType::Memo}};
+    for (int id = 1; id <= rows; ++id)
+        table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
+                           QStringLiteral("%1 answer %2").arg(name).arg(id)});
+    return table;
+}
+
+QString fontText(const QFont &font)
+{
+    return QStringLiteral("%1%2%3").arg(font.pointSizeF())
+        .arg(font.bold() ? QStringLiteral(" bold") : QString())
+        .arg(font.italic() ? QStringLiteral(" italic") : QString());
+}
+
+// The interface of a control: a widget by its object name, or a menu item
+// (which has no widget of its own) by its caption.
+QAccessibleInterface *findByName(QAccessibleInterface *root, QAccessible::Role role, const QString &name,
+                                 int depth = 0)
+{
+    if (!root || depth > 6)
+        return nullptr;
+    if (root->role() == role && root->text(QAccessible::Name) == name)
+        return root;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface *found = findByName(root->child(i), role, name, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// A push button pressed through the accessibility bus shows itself down for
+// a moment and clicks when it comes up.
+bool anyButtonDown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isDown())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Brings a window to the front with the keyboard focus, as a user's click would.
+bool activate(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rolesNamesAndActions_data();
+    void rolesNamesAndActions();
+    void actionDoesWhatTheMouseDoes_data();
+    void actionDoesWhatTheMouseDoes();
+    void keyboard_data();
+    void keyboard();
+    void tabPassesTheDisplayBoxes();
+    void labelsActOnTheLeftButtonOnly_data();
+    void labelsActOnTheLeftButtonOnly();
+    void jumpOnlyFromTheList_data();
+    void jumpOnlyFromTheList();
+    void focusMarkShows_data();
+    void focusMarkShows();
+    void messageBoxIsADialog();
+    void tickSquareKeepsItsColours();
+    void fontListHasPlainNames();
+
+private:
+    enum class Route { Accessibility, Mouse };
+
+    void setUp(const QString &setup);
+    bool perform(const QString &window, const QString &name, const QString &action, Route route);
+    bool pressKey(const QString &window, const QString &name, const QString &key);
+    QObject *control(const QString &window, const QString &name) const;
+    QAccessibleInterface *interfaceOf(const QString &window, const QString &name) const;
+    QMap<QString, QString> snapshot() const;
+    QStringList effectOf(const QString &setup, const std::function<bool()> &act);
+    void closeEverything();
+    // The font list follows the fonts installed: "{first font}" and
+    // "{second font}" stand for its first two entries.
+    static QStringList withFontNames(QStringList effect);
+
+    QTemporaryDir m_folder;
+    QString m_characterPath;
+    std::deque<std::optional<QString>> m_dialogAnswers;
+    int m_dialogs = 0;
+    int m_messages = 0;
+    QStringList m_addresses;
+    QStringList m_requests;
+};
+
+void TestAccessibility::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    const QDir folder(m_folder.path());
+    const jet::Status written = jet::writeJet4Database(
+        folder.filePath(QStringLiteral("Vantreldemo.mdb")),
+        {section(QStringLiteral("FlashA"), 40), section(QStringLiteral("FlashB"), 3),
+         section(QStringLiteral("FlashC"), 2), section(QStringLiteral("FlashD"), 2)},
+        QString::fromLatin1(Password));
+    QVERIFY2(written, qPrintable(written.errorMessage()));
+    QFile settings(folder.filePath(QStringLiteral("parlenta.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QByteArray("[Bank]\nPassword=") + Password + "\n");
+    settings.close();
+
+    QVERIFY(folder.mkpath(QStringLiteral("Tiles")));
+    QImage tile(100, 100, QImage::Format_RGB32);
+    tile.fill(Qt::darkCyan);
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/1.jpg")), "JPG"));
+    tile.fill(Qt::red);
+    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/3.jpg")), "JPG"));
+
+    QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
+    m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
+    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).hasValue());
+
+    forms::setProgramFolderOverride(m_folder.path());
+    forms::setMessageBoxHandler([this](const QString &) { ++m_messages; });
+    forms::setAddressOpener([this](const QString &address) { m_addresses << address; });
+    character::setFileDialog([this](QWidget *, const QString &, const QString &) {
+        ++m_dialogs;
+        std::optional<QString> answer;
+        if (!m_dialogAnswers.empty()) {
+            answer = m_dialogAnswers.front();
+            m_dialogAnswers.pop_front();
+        }
+        return answer;
+    });
+    character::setRequestLog([this](const QString &request, const QString &argument) {
+        m_requests << (argument.isEmpty() ? request : request + QLatin1Char(':') + argument);
+    });
+    auto &registry = forms::WindowRegistry::instance();
+    registry.registerWindow<frmIntro>();
+    registry.registerWindow<FrmAbout>();
+    registry.registerWindow<frmFlash>();
+    registry.registerWindow<frmCFonts>();
+    registry.registerWindow<frmWallpaper>();
+}
+
+void TestAccessibility::init()
+{
+    m_dialogAnswers.clear();
+}
+
+void TestAccessibility::cleanup()
+{
+    closeEverything();
+}
+
+void TestAccessibility::closeEverything()
+{
+    forms::WindowRegistry::instance().unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The windows a row starts from.
+void TestAccessibility::setUp(const QString &setup)
+{
+    auto &registry = forms::WindowRegistry::instance();
+    if (setup == QLatin1String("intro")) {
+        registry.show<frmIntro>();
+        // "&Yes" opens the quiz window, whose start asks for a character.
+        m_dialogAnswers.push_back(m_characterPath);
+        return;
+    }
+    if (setup == QLatin1String("about")) {
+        registry.show<FrmAbout>();
+        return;
+    }
+    m_dialogAnswers.push_back(m_characterPath);
+    frmFlash *quiz = registry.show<frmFlash>();
+    QVERIFY(quiz);
+    if (setup == QLatin1String("section") || setup == QLatin1String("second"))
+        QTest::mouseClick(quiz->Command1, Qt::LeftButton);
+    if (setup == QLatin1String("second"))
+        QTest::mouseClick(quiz->Picture3, Qt::LeftButton);
+    if (setup == QLatin1String("fonts"))
+        registry.show<frmCFonts>();
+    if (setup == QLatin1String("wallpaper"))
+        registry.show<frmWallpaper>();
+    // "Select Agent" cancels its dialog.
+    m_dialogAnswers.clear();
+}
+
+QObject *TestAccessibility::control(const QString &window, const QString &name) const
+{
+    forms::Form *form = forms::WindowRegistry::instance().find(window);
+    if (!form)
+        return nullptr;
+    if (form->objectName() == name || name.isEmpty())
+        return form;
+    return form->findChild<QObject *>(name);
+}
+
+QAccessibleInterface *TestAccessibility::interfaceOf(const QString &window, const QString &name) const
+{
+    QObject *object = control(window, name);
+    if (auto *action = qobject_cast<QAction *>(object)) {
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(control(window, QString()));
+        return findByName(root, QAccessible::MenuItem, action->text());
+    }
+    if (auto *list = qobject_cast<QListWidget *>(object)) {
+        QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+        return findByName(listInterface, QAccessible::ListItem, list->item(1)->text());
+    }
+    return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+}
+
+// What the user can see or hear of the program at one moment.
+QMap<QString, QString> TestAccessibility::snapshot() const
+{
+    QMap<QString, QString> state;
+    const auto &registry = forms::WindowRegistry::instance();
+    QStringList windows;
+    for (const char *name : {"frmIntro", "frmFlash", "FrmAbout", "frmCFonts", "frmWallpaper"}) {
+        if (registry.isLoaded(QLatin1String(name)))
+            windows << QLatin1String(name);
+    }
+    state[QStringLiteral("windows")] = windows.join(QLatin1Char(','));
+    if (auto *quiz = registry.find<frmFlash>()) {
+        state[QStringLiteral("section")] = quiz->Text5->text();
+        state[QStringLiteral("question")] = quiz->Text1->toPlainText();
+        state[QStringLiteral("answer")] = quiz->Text2->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+        state[QStringLiteral("Check1")] = quiz->Check1->isChecked() ? QStringLiteral("ticked") : QString();
+        state[QStringLiteral("Check2")] = quiz->Check2->isChecked() ? QStringLiteral("ticked") : QString();
+        state[QStringLiteral("Check3")] = quiz->Check3->isChecked() ? QStringLiteral("ticked") : QString();
+        state[QStringLiteral("character")] = quiz->Option1[1]->isChecked() ? QStringLiteral("Hide") : QStringLiteral("Show");
+        state[QStringLiteral("timer")] = quiz->Timer1->isActive() ? QStringLiteral("running") : QStringLiteral("stopped");
+        state[QStringLiteral("quiz font")] = fontText(quiz->Text1->font());
+        const QImage &tile = quiz->Picture4->picture();
+        state[QStringLiteral("tile")] = tile.isNull() ? QString() : QColor(tile.pixel(50, 50)).name();
+    }
+    if (auto *fonts = registry.find<frmCFonts>()) {
+        state[QStringLiteral("status")] = fonts->Text1->text();
+        state[QStringLiteral("sample")] = fontText(fonts->Text5->font());
+        state[QStringLiteral("sample text")] = fonts->Text5->toPlainText();
+        state[QStringLiteral("colour choice")] = fonts->Option1[1]->isChecked() ? QStringLiteral("Forecolor")
+                                                                                 : QStringLiteral("Backcolor");
+    }
+    state[QStringLiteral("requests")] = m_requests.join(QLatin1Char('|'));
+    state[QStringLiteral("addresses")] = m_addresses.join(QLatin1Char('|'));
+    state[QStringLiteral("dialogs")] = QString::number(m_dialogs);
+    state[QStringLiteral("messages")] = QString::number(m_messages);
+    return state;
+}
+
+QStringList TestAccessibility::withFontNames(QStringList effect)
+{
+    const QStringList families = forms::screenFontFamilies();
+    QStringList sorted = families;
+    sorted.sort();
+    for (QString &line : effect) {
+        if (sorted.size() > 1) {
+            line.replace(QLatin1String("{first font}"), sorted.at(0));
+            line.replace(QLatin1String("{second font}"), sorted.at(1));
+        }
+    }
+    return effect;
+}
+
+// The change one act makes, from the windows of setup: "key=new value"
+// for every part of the snapshot that changed.
+QStringList TestAccessibility::effectOf(const QString &setup, const std::function<bool()> &act)
+{
+    closeEverything();
+    setUp(setup);
+    QCoreApplication::processEvents();
+    m_requests.clear();
+    m_addresses.clear();
+    m_dialogs = 0;
+    m_messages = 0;
+    const QMap<QString, QString> before = snapshot();
+
+    if (!act())
+        return {};
+    // A pushed button's click comes a moment later, as on screen.
+    if (!QTest::qWaitFor([] { return !anyButtonDown(); }, 2000)) {
+        QTest::qFail("a button stays down", __FILE__, __LINE__);
+        return {};
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QMap<QString, QString> after = snapshot();
+    QStringList effect;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            effect << it.key() + QLatin1Char('=') + it.value();
+    }
+    return effect;
+}
+
+bool TestAccessibility::perform(const QString &window, const QString &name, const QString &action, Route route)
+{
+    QObject *object = control(window, name);
+    if (!object) {
+        QTest::qFail(qPrintable(QStringLiteral("no control %1 in %2").arg(name, window)), __FILE__, __LINE__);
+        return false;
+    }
+    if (route == Route::Accessibility) {
+        QAccessibleInterface *iface = interfaceOf(window, name);
+        QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(action)) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 offers no %2").arg(name, action)), __FILE__, __LINE__);
+            return false;
+        }
+        actions->doAction(action);
+    } else if (auto *menuItem = qobject_cast<QAction *>(object)) {
+        // A menu item has no widget of its own to click.
+        menuItem->trigger();
+    } else if (auto *list = qobject_cast<QListWidget *>(object)) {
+        const QRect item = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    } else {
+        auto *widget = static_cast<QWidget *>(object);
+        // Check boxes and option buttons are clicked on their tick square.
+        const bool indicator = qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget);
+        const QPoint at = indicator ? QPoint(6, widget->height() / 2) : widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+    return true;
+}
+
+// A key pressed on the control that has the focus: the named one, or with
+// no name the one the window gave the focus to when it opened.
+bool TestAccessibility::pressKey(const QString &window, const QString &name, const QString &key)
+{
+    forms::Form *form = forms::WindowRegistry::instance().find(window);
+    if (!form) {
+        QTest::qFail(qPrintable(QStringLiteral("no window %1").arg(window)), __FILE__, __LINE__);
+        return false;
+    }
+    if (!activate(form)) {
+        QTest::qFail("the window does not become active", __FILE__, __LINE__);
+        return false;
+    }
+    if (!name.isEmpty()) {
+        auto *widget = qobject_cast<QWidget *>(control(window, name));
+        if (!widget) {
+            QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(name)), __FILE__, __LINE__);
+            return false;
+        }
+        widget->setFocus(Qt::TabFocusReason);
+    }
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->window() != form) {
+        QTest::qFail("no control of the window has the focus", __FILE__, __LINE__);
+        return false;
+    }
+    const QKeySequence sequence(key);
+    QTest::keyClick(focused, Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());
+    return true;
+}
+
+void TestAccessibility::rolesNamesAndActions_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QStringList>("actions");
+
+    const QString caption = QStringLiteral("Internet - https://www.parlenta.example/");
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString focus = QAccessibleActionInterface::setFocusAction();
+    const QStringList pressable{press, focus};
+    const QStringList checkable{toggle, press, focus};
+    const auto row = [](const char *setup, const char *window, const char *name, QAccessible::Role role,
+                        const QString &accessibleName, const QStringList &actions) {
+        QTest::addRow("%s %s", window, name) << QString::fromLatin1(setup) << QString::fromLatin1(window)
+                                             << QString::fromLatin1(name) << int(role) << accessibleName
+                                             << actions;
+    };
+    row("intro", "frmIntro", "frmIntro", QAccessible::Window, caption, {});
+    row("about", "FrmAbout", "FrmAbout", QAccessible::Dialog, caption, {});
+    row("fonts", "frmCFonts", "frmCFonts", QAccessible::Window, caption, {});
+    row("wallpaper", "frmWallpaper", "frmWallpaper", QAccessible::Window,
+        QStringLiteral("Wallpaper settings  https://www.parlenta.example/"), {});
+    row("section", "frmFlash", "Picture1", QAccessible::Button, QStringLiteral("Previous"), pressable);
+    row("section", "frmFlash", "Picture2", QAccessible::Button, QStringLiteral("Answer"), pressable);
+    row("section", "frmFlash", "Picture3", QAccessible::Button, QStringLiteral("Next"), pressable);
+    row("section", "frmFlash", "Picture5", QAccessible::Button, QStringLiteral("Exit"), pressable);
+    row("section", "frmFlash", "Check1", QAccessible::CheckBox, QStringLiteral("Show Balloon"), checkable);
+    row("section", "frmFlash", "Check2", QAccessible::CheckBox, QStringLiteral("Show Answers"), checkable);
+    row("section", "frmFlash", "Check3", QAccessible::CheckBox, QStringLiteral("Auto Next - 30 sec"), checkable);
+    row("section", "frmFlash", "Option1(0)", QAccessible::RadioButton, QStringLiteral("Show Character"), checkable);
+    row("section", "frmFlash", "Option1(1)", QAccessible::RadioButton, QStringLiteral("Hide Character"), checkable);
+    row("fonts", "frmCFonts", "Option1(1)", QAccessible::RadioButton, QStringLiteral("Forecolor"), checkable);
+    row("wallpaper", "frmWallpaper", "Picture12", QAccessible::Button, QStringLiteral("Tile 12"), pressable);
+    const QStringList link{press, QStringLiteral("Jump"), focus};
+    for (const char *label : {"Label3", "Label4", "Label8", "Label6", "Label9"}) {
+        row("about", "FrmAbout", label, QAccessible::Link, QString(), link);
+    }
+}
+
+void TestAccessibility::rolesNamesAndActions()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(QStringList, actions);
+
+    setUp(setup);
+    QAccessibleInterface *iface = interfaceOf(window, name);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), role);
+    if (auto *link = qobject_cast<forms::LinkLabel *>(iface->object())) {
+        QCOMPARE(iface->text(QAccessible::Name), link->text());
+        QCOMPARE(iface->text(QAccessible::Value), link->address());
+    } else {
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    }
+    if (!actions.isEmpty()) {
+        QVERIFY(iface->actionInterface());
+        QCOMPARE(iface->actionInterface()->actionNames(), actions);
+    }
+}
+
+void TestAccessibility::actionDoesWhatTheMouseDoes_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("effect");
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString welcome = QStringLiteral("Speak:Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified "
+                                           "Administration, Please select a Section to start.");
+    const auto row = [](const char *setup, const char *window, const char *name, const QString &action,
+                        const QStringList &effect) {
+        QTest::addRow("%s %s %s", window, name, qPrintable(action))
+            << QString::fromLatin1(setup) << QString::fromLatin1(window) << QString::fromLatin1(name) << action
+            << effect;
+    };
+
+    // The terms window.
+    row("intro", "frmIntro", "Command1", press,
+        {"answer=hidden", "character=Show", "dialogs=1", "question=FlashA question 1", "quiz font=14.25",
+         "requests=Show|" + welcome, "tile=#008083", "timer=stopped", "windows=frmFlash"});
+    row("intro", "frmIntro", "Command2", press, {"windows="});
+    row("intro", "frmIntro", "Command3", press, {"windows=frmIntro,FrmAbout"});
+
+    // The quiz window.
+    row("quiz", "frmFlash", "Command1", press,
+        {"requests=Speak:Section (A)|Speak:FlashA question 1", "section=Section A"});
+    row("quiz", "frmFlash", "Command6", press,
+        {"question=FlashB question 1", "requests=Speak:Section (B)|Speak:FlashB question 1", "section=Section B"});
+    row("quiz", "frmFlash", "Command4", press,
+        {"question=FlashC question 1", "requests=Speak:Section (C)|Speak:FlashC question 1", "section=Section C"});
+    row("quiz", "frmFlash", "Command7", press,
+        {"question=FlashD question 1", "requests=Speak:Section (D)|Speak:FlashD question 1", "section=Section D"});
+    row("second", "frmFlash", "Picture1", press, {"question=FlashA question 1", "requests=Speak:FlashA question 1"});
+    row("section", "frmFlash", "Picture2", press, {"answer=shown", "requests=Speak:FlashA answer 1"});
+    row("section", "frmFlash", "Picture3", press, {"question=FlashA question 2", "requests=Speak:FlashA question 2"});
+    row("section", "frmFlash", "Picture5", press, {"windows="});
+    row("section", "frmFlash", "Check1", toggle, {"Check1=ticked", "requests=Balloon:21c000f"});
+    row("section", "frmFlash", "Check1", press, {"Check1=ticked", "requests=Balloon:21c000f"});
+    row("section", "frmFlash", "Check2", toggle, {"Check2=ticked", "answer=shown", "requests=Speak:FlashA answer 1"});
+    row("section", "frmFlash", "Check2", press, {"Check2=ticked", "answer=shown", "requests=Speak:FlashA answer 1"});
+    row("section", "frmFlash", "Check3", toggle, {"Check3=ticked", "timer=running"});
+    row("section", "frmFlash", "Check3", press, {"Check3=ticked", "timer=running"});
+    row("section", "frmFlash", "Option1(1)", toggle, {"character=Hide", "requests=Hide"});
+    row("section", "frmFlash", "Option1(1)", press, {"character=Hide", "requests=Hide"});
+    row("section", "frmFlash", "Option1(0)", toggle, {"requests=Show"});
+    row("section", "frmFlash", "Command3", press, {"dialogs=1"});
+    row("section", "frmFlash", "Command5", press,
+        {"colour choice=Backcolor", "sample=12", "sample text={first font}", "status=FontSize = 8.25",
+         "windows=frmFlash,frmCFonts"});
+    row("section", "frmFlash", "Command9", press, {"windows=frmFlash,frmWallpaper"});
+    row("section", "frmFlash", "VantrelBrainDumps", press, {"addresses=https://www.parlenta.example/search"});
+    row("section", "frmFlash", "VantrelBook", press, {"addresses=https://www.parlenta.example/books"});
+    row("section", "frmFlash", "About", press, {"windows=frmFlash,FrmAbout"});
+
+    // The About window.
+    row("about", "FrmAbout", "Label3", press, {"addresses=https://www.parlenta.example/"});
+    row("about", "FrmAbout", "Label3", QStringLiteral("Jump"), {"addresses=https://www.parlenta.example/"});
+    row("about", "FrmAbout", "Label4", press, {"addresses=mailto:feedback@parlenta.example"});
+    row("about", "FrmAbout", "Label8", press,
+        {"addresses=http://www.microsoft.com/msagent/downloads/user.aspx"});
+    row("about", "FrmAbout", "Label6", press, {"addresses=https://tmafe.com/msagent"});
+    row("about", "FrmAbout", "Label9", QStringLiteral("Jump"), {"addresses=https://agentpedia.tmafe.com/"});
+    row("about", "FrmAbout", "Command1", press, {"windows="});
+
+    // The fonts and colours window.
+    row("fonts", "frmCFonts", "cmdAction(0)", press,
+        {"quiz font=14.25 bold", "sample=12 bold", "status=FontSize = 12 Bold"});
+    row("fonts", "frmCFonts", "cmdAction(1)", press, {"quiz font=17.25", "sample=14", "status=FontSize = 14"});
+    row("fonts", "frmCFonts", "cmdAction(2)", press, {"quiz font=12.25", "sample=10", "status=FontSize = 10"});
+    row("fonts", "frmCFonts", "cmdAction(3)", press, {"quiz font=14.25 italic", "sample=12 italic"});
+    row("fonts", "frmCFonts", "Option1(1)", toggle, {"colour choice=Forecolor"});
+    row("fonts", "frmCFonts", "List1", toggle, {"sample text={second font}"});
+    row("fonts", "frmCFonts", "Command1", press, {"windows=frmFlash"});
+
+    // The tile chooser: tile 3 of the test's Tiles folder is red.
+    row("wallpaper", "frmWallpaper", "Picture3", press, {"tile=#fe0000"});
+    row("wallpaper", "frmWallpaper", "Command1", press, {"windows=frmFlash"});
+}
+
+void TestAccessibility::actionDoesWhatTheMouseDoes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, action);
+    QFETCH(QStringList, effect);
+
+    const QStringList byAccessibility
+        = effectOf(setup, [&] { return perform(window, name, action, Route::Accessibility); });
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList byMouse = effectOf(setup, [&] { return perform(window, name, action, Route::Mouse); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(byAccessibility, byMouse);
+    QCOMPARE(byAccessibility, withFontNames(effect));
+}
+
+void TestAccessibility::keyboard_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name"); // empty: where the focus is when the window opens
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("effect");
+
+    const auto row = [](const char *setup, const char *window, const char *name, const char *key,
+                        const QStringList &effect) {
+        QTest::addRow("%s %s %s", window, *name ? name : "(first focus)", key)
+            << QString::fromLatin1(setup) << QString::fromLatin1(window) << QString::fromLatin1(name)
+            << QString::fromLatin1(key) << effect;
+    };
+    row("intro", "frmIntro", "Command2", "Return", {"windows="});
+    row("intro", "frmIntro", "Command3", "Return", {"windows=frmIntro,FrmAbout"});
+    row("intro", "frmIntro", "Command3", "Enter", {"windows=frmIntro,FrmAbout"});
+    row("quiz", "frmFlash", "Command4", "Return",
+        {"question=FlashC question 1", "requests=Speak:Section (C)|Speak:FlashC question 1", "section=Section C"});
+    row("section", "frmFlash", "Picture3", "Return", {"question=FlashA question 2", "requests=Speak:FlashA question 2"});
+    row("section", "frmFlash", "Picture2", "Space", {"answer=shown", "requests=Speak:FlashA answer 1"});
+    row("section", "frmFlash", "Check2", "Space", {"Check2=ticked", "answer=shown", "requests=Speak:FlashA answer 1"});
+    row("section", "frmFlash", "Check3", "Space", {"Check3=ticked", "timer=running"});
+    row("section", "frmFlash", "Command9", "Return", {"windows=frmFlash,frmWallpaper"});
+    // The show and hide options are one group: the arrow keys switch it.
+    row("section", "frmFlash", "Option1(0)", "Up", {"character=Hide", "requests=Hide"});
+    row("about", "FrmAbout", "", "Return", {"windows="});
+    row("about", "FrmAbout", "", "Escape", {"windows="});
+    row("about", "FrmAbout", "Label4", "Return", {"addresses=mailto:feedback@parlenta.example"});
+    row("about", "FrmAbout", "Label6", "Space", {"addresses=https://tmafe.com/msagent"});
+    row("fonts", "frmCFonts", "cmdAction(3)", "Return", {"quiz font=14.25 italic", "sample=12 italic"});
+    row("fonts", "frmCFonts", "", "Escape", {"windows=frmFlash"});
+    row("wallpaper", "frmWallpaper", "Picture3", "Return", {"tile=#fe0000"});
+    row("wallpaper", "frmWallpaper", "", "Escape", {"windows=frmFlash"});
+}
+
+void TestAccessibility::keyboard()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QStringList, effect);
+
+    const QStringList byKey = effectOf(setup, [&] { return pressKey(window, name, key); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(byKey, withFontNames(effect));
+}
+
+// Tab visits every control that acts, and passes the boxes that only show.
+void TestAccessibility::tabPassesTheDisplayBoxes()
+{
+    setUp(QStringLiteral("section"));
+    auto *quiz = forms::WindowRegistry::instance().find<frmFlash>();
+    QVERIFY(activate(quiz));
+    quiz->Picture1->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited;
+    for (int i = 0; i < 40 && !visited.contains(QApplication::focusWidget()); ++i) {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget *display : std::initializer_list<QWidget *>{quiz->Text6, quiz->Text5, quiz->Text4, quiz->Text3})
+        QVERIFY2(!visited.contains(display), qPrintable(display->objectName()));
+    for (QWidget *acting : std::initializer_list<QWidget *>{
+             quiz->Picture1, quiz->Picture2, quiz->Picture3, quiz->Picture5, quiz->Command1, quiz->Command7,
+             quiz->Option1[0], quiz->Command3, quiz->Combo1, quiz->Check1, quiz->Check3, quiz->Text1})
+        QVERIFY2(visited.contains(acting), qPrintable(acting->objectName()));
+    // The two options are one stop: Tab lands on the selected one.
+    QVERIFY(!visited.contains(quiz->Option1[1]));
+    QCOMPARE(visited.count(quiz->Option1[0]), 1);
+    // The boxes Tab passes are still read out.
+    QAccessibleInterface *number = QAccessible::queryAccessibleInterface(quiz->Text3);
+    QCOMPARE(number->text(QAccessible::Name), QStringLiteral("Question number"));
+    QCOMPARE(number->textInterface()->text(0, number->textInterface()->characterCount()), QStringLiteral("1"));
+}
+
+void TestAccessibility::labelsActOnTheLeftButtonOnly_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("effect");
+
+    QTest::newRow("Hide, left") << "Label6" << int(Qt::LeftButton) << QStringList{"character=Hide", "requests=Hide"};
+    QTest::newRow("Hide, right") << "Label6" << int(Qt::RightButton) << QStringList{};
+    QTest::newRow("Hide, middle") << "Label6" << int(Qt::MiddleButton) << QStringList{};
+    QTest::newRow("Show, left") << "Label7" << int(Qt::LeftButton) << QStringList{"requests=Show"};
+    QTest::newRow("Show, right") << "Label7" << int(Qt::RightButton) << QStringList{};
+}
+
+void TestAccessibility::labelsActOnTheLeftButtonOnly()
+{
+    QFETCH(QString, label);
+    QFETCH(int, button);
+    QFETCH(QStringList, effect);
+
+    const QStringList clicked = effectOf(QStringLiteral("section"), [&] {
+        auto *widget = qobject_cast<QWidget *>(control(QStringLiteral("frmFlash"), label));
+        QTest::mouseClick(widget, Qt::MouseButton(button));
+        return true;
+    });
+    QCOMPARE(clicked, effect);
+}
+
+void TestAccessibility::jumpOnlyFromTheList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("effect");
+
+    const QStringList toSeven{"question=FlashA question 7", "requests=Speak:FlashA question 7"};
+    QTest::newRow("7 typed, then Tab") << "type Tab" << QStringList{};
+    QTest::newRow("7 typed, then Return") << "type Return" << QStringList{};
+    QTest::newRow("arrow on the closed box") << "Down" << QStringList{};
+    QTest::newRow("picked from the list with the keyboard") << "list" << toSeven;
+    QTest::newRow("picked from the list with the mouse") << "mouse" << toSeven;
+    QTest::newRow("list opened through the bus, picked with the keyboard") << "bus" << toSeven;
+}
+
+void TestAccessibility::jumpOnlyFromTheList()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, effect);
+
+    const QStringList jumped = effectOf(QStringLiteral("section"), [&] {
+        auto *quiz = forms::WindowRegistry::instance().find<frmFlash>();
+        if (!activate(quiz))
+            return false;
+        QComboBox *box = quiz->Combo1;
+        box->setFocus(Qt::TabFocusReason);
+        if (how.startsWith(QLatin1String("type"))) {
+            QTest::keyClick(box, Qt::Key_7);
+            QTest::keyClick(box, how.endsWith(QLatin1String("Tab")) ? Qt::Key_Tab : Qt::Key_Return);
+        } else if (how == QLatin1String("Down")) {
+            QTest::keyClick(box, Qt::Key_Down);
+        } else {
+            if (how == QLatin1String("bus")) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+                iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+            } else {
+                box->showPopup();
+            }
+            QAbstractItemView *list = box->view();
+            if (!QTest::qWaitForWindowExposed(list->window()))
+                return false;
+            list->setCurrentIndex(list->model()->index(6, 0));
+            if (how == QLatin1String("mouse")) {
+                const QRect item = list->visualRect(list->currentIndex());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            } else {
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+        }
+        return true;
+    });
+    QCOMPARE(jumped, effect);
+}
+
+void TestAccessibility::focusMarkShows_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("word picture") << "section" << "frmFlash" << "Picture3";
+    QTest::newRow("exit picture") << "section" << "frmFlash" << "Picture5";
+    QTest::newRow("tile thumbnail") << "wallpaper" << "frmWallpaper" << "Picture5";
+    QTest::newRow("link") << "about" << "FrmAbout" << "Label3";
+    QTest::newRow("check box") << "section" << "frmFlash" << "Check1";
+}
+
+void TestAccessibility::focusMarkShows()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+
+    setUp(setup);
+    forms::Form *form = forms::WindowRegistry::instance().find(window);
+    QVERIFY(activate(form));
+    auto *widget = qobject_cast<QWidget *>(control(window, name));
+    QVERIFY(widget);
+    widget->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = widget->grab().toImage();
+    // The focus arrives by Tab from the control before it, as a user's would.
+    QWidget *before = widget->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(widget->hasFocus());
+    QCoreApplication::processEvents();
+    QVERIFY(widget->grab().toImage() != unfocused);
+}
+
+void TestAccessibility::messageBoxIsADialog()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Parlenta"), QStringLiteral("The bank is missing."),
+                    QMessageBox::Ok);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Dialog);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Parlenta"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("The bank is missing."));
+}
+
+// "Show Balloon" has a grey back colour; its tick square must not look
+// disabled for it.
+void TestAccessibility::tickSquareKeepsItsColours()
+{
+    setUp(QStringLiteral("quiz"));
+    auto *quiz = forms::WindowRegistry::instance().find<frmFlash>();
+    const QPalette standard = QApplication::palette(quiz->Check2);
+    QCOMPARE(quiz->Check1->palette().color(QPalette::Base), standard.color(QPalette::Base));
+    QCOMPARE(quiz->Check1->palette().color(QPalette::Button), standard.color(QPalette::Button));
+    QVERIFY(quiz->Check1->palette().color(QPalette::Window) != standard.color(QPalette::Base));
+    QVERIFY(quiz->Check1->autoFillBackground());
+}
+
+void TestAccessibility::fontListHasPlainNames()
+{
+    setUp(QStringLiteral("fonts"));
+    auto *fonts = forms::WindowRegistry::instance().find<frmCFonts>();
+    QVERIFY(fonts->List1->count() > 0);
+    QSet<QString> seen;
+    for (int i = 0; i < fonts->List1->count(); ++i) {
+        const QString name = fonts->List1->item(i)->text();
+        QVERIFY2(!name.contains(QLatin1Char('[')), qPrintable(name));
+        QVERIFY2(!seen.contains(name), qPrintable(name));
+        seen.insert(name);
+    }
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
