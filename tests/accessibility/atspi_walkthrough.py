@@ -132,11 +132,13 @@ class Walkthrough:
         self.roles = {}
 
     def stand_in_browser(self):
-        """A browser that writes down the address it is given, and nothing else."""
+        """A browser that writes down the address it is given, and nothing
+        else; it also stands in for xdg-open, found first on the PATH."""
         path = os.path.join(self.scratch, "browser")
-        with open(path, "w") as script:
-            script.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened_file)
-        os.chmod(path, stat.S_IRWXU)
+        for name in ("browser", "xdg-open"):
+            with open(os.path.join(self.scratch, name), "w") as script:
+                script.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened_file)
+            os.chmod(os.path.join(self.scratch, name), stat.S_IRWXU)
         return path
 
     def start(self):
@@ -178,8 +180,9 @@ class Walkthrough:
         return wait_for("%s %s" % (role, match), lambda: find(self.app, role, depth=1, **match))
 
     def step(self, title, function):
+        started = time.monotonic()
         function()
-        print("PASS", title, flush=True)
+        print("PASS %s (%.1f s)" % (title, time.monotonic() - started), flush=True)
 
     def run(self):
         self.step("the program starts on the terms window", self.start)
