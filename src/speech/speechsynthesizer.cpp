@@ -3,7 +3,6 @@
 #include "speech/speechengine.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include <algorithm>
 #include <atomic>
@@ -396,13 +395,6 @@ void SpeechSynthesizer::setEngineChoice(SpeechEngineChoice choice)
 SpeechEngineChoice SpeechSynthesizer::engineChoice()
 {
     return g_engineChoice.load();
-}
-
-void SpeechSynthesizer::setEngineChoiceFromSettings(const QString &settingsFile)
-{
-    const QSettings settings(settingsFile, QSettings::IniFormat);
-    const QString name = settings.value(QStringLiteral("Speech/Engine")).toString();
-    setEngineChoice(speechEngineChoiceFromName(name).value_or(SpeechEngineChoice::Automatic));
 }
 
 } // namespace speech

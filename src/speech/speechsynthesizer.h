@@ -52,9 +52,6 @@ public:
     // (automatic unless set).
     static void setEngineChoice(SpeechEngineChoice choice);
     static SpeechEngineChoice engineChoice();
-    // The choice from the settings file's "Engine" key of its [Speech] group:
-    // auto, flite or espeak-ng; anything else, or none, is automatic.
-    static void setEngineChoiceFromSettings(const QString &settingsFile);
 
 Q_SIGNALS:
     void chunkReady(quint64 request, const speech::SpeechChunk &chunk);
