@@ -18,6 +18,10 @@
 #include <deque>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace agent {
 
 namespace {
@@ -30,6 +34,9 @@ constexpr qint64 IdleLevel3MSecs = 90'000;
 // An auto-hidden balloon stays this long after the last word, to finish reading.
 constexpr int BalloonHideMSecs = 1500;
 constexpr quint16 DefaultLanguage = 0x0409;
+// How long a character must have been at rest before the freed memory of
+// its last requests goes back to the system.
+constexpr int TrimAfterRestMSecs = 5000;
 // The file's decoded images, in bytes. The animator keeps the frames it has
 // composed, so these are needed only while a new frame is being composed;
 // decoding again is cheap (a whole 2 MB character takes about 26 ms), and
@@ -40,6 +47,16 @@ int nextRequestId()
 {
     static int id = 0;
     return ++id;
+}
+
+// Loading a character, speaking and composing frames free many blocks that
+// the C library would otherwise keep for the program's lifetime; a resting
+// program gives them back to the system.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 qint16 toPosition(int value)
@@ -103,6 +120,10 @@ public:
     QBasicTimer idleTimer;
     QBasicTimer balloonTimer;
     QElapsedTimer idleSince;
+    // Once per rest: the idle animations that follow free and take memory
+    // again in small amounts only.
+    QBasicTimer trimTimer;
+    bool trimmedSinceLastRequest = false;
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -209,6 +230,8 @@ void AgentCharacter::Private::pump()
     if (current || queue.empty())
         return;
     idleTimer.stop();
+    trimTimer.stop();
+    trimmedSinceLastRequest = false;
     current = queue.front();
     queue.pop_front();
     const AgentRequest request = *current;
@@ -352,6 +375,8 @@ void AgentCharacter::Private::rest()
     if (!window->isVisible())
         return;
     idleSince.start(); // idleness counts from the last request
+    if (!trimmedSinceLastRequest && !trimTimer.isActive())
+        trimTimer.start(TrimAfterRestMSecs, Qt::CoarseTimer, this);
     waiting = Waiting::Rest;
     if (!animator->playState(QStringLiteral("RestPose"))) {
         waiting = Waiting::Nothing;
@@ -412,6 +437,10 @@ void AgentCharacter::Private::timerEvent(QTimerEvent *event)
         playIdle();
     } else if (event->timerId() == balloonTimer.timerId()) {
         hideBalloon();
+    } else if (event->timerId() == trimTimer.timerId()) {
+        trimTimer.stop();
+        trimmedSinceLastRequest = true;
+        releaseFreedMemory();
     } else {
         QObject::timerEvent(event);
     }

@@ -3,13 +3,9 @@
 
 extern "C" {
 #include <flite/flite.h>
-
-// Debian's voice libraries declare no header of their own.
-cst_voice *register_cmu_us_slt(const char *voxdir);
-cst_voice *register_cmu_us_rms(const char *voxdir);
-cst_voice *register_cmu_us_awb(const char *voxdir);
-cst_voice *register_cmu_us_kal16(const char *voxdir);
 }
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,20 +25,24 @@ constexpr qsizetype MaxSpelledPieceLength = 40;
 // Flite hands over its audio in pieces of at least this many samples.
 constexpr int StreamSamples = 320;
 
+// Each voice is a shared library of its own, loaded only when the voice is
+// first used: loading one fixes up about 1.8 MB of its tables, so loading all
+// four at start-up would keep some 7 MB resident for voices nobody hears.
 struct FliteVoiceRow
 {
     const char *name;
-    cst_voice *(*registerVoice)(const char *);
+    const char *library;
+    const char *registerFunction;
     // The words a minute the voice speaks at unstretched, measured on the
     // program's own sentences; its speed is scaled from there.
     double naturalWordsPerMinute;
 };
 
 constexpr FliteVoiceRow FliteVoices[] = {
-    {"cmu_us_slt", register_cmu_us_slt, 217.0},
-    {"cmu_us_rms", register_cmu_us_rms, 184.0},
-    {"cmu_us_awb", register_cmu_us_awb, 214.0},
-    {"cmu_us_kal16", register_cmu_us_kal16, 236.0},
+    {"cmu_us_slt", "libflite_cmu_us_slt.so.1", "register_cmu_us_slt", 217.0},
+    {"cmu_us_rms", "libflite_cmu_us_rms.so.1", "register_cmu_us_rms", 184.0},
+    {"cmu_us_awb", "libflite_cmu_us_awb.so.1", "register_cmu_us_awb", 214.0},
+    {"cmu_us_kal16", "libflite_cmu_us_kal16.so.1", "register_cmu_us_kal16", 236.0},
 };
 
 // The clearest voices to a speech recogniser on the program's sentences: slt
@@ -183,34 +183,22 @@ public:
     FliteEngine()
     {
         flite_init();
+        // The voice libraries come in the same package as Flite itself; one
+        // that will not load is found out, and passed over, on first use.
         for (const FliteVoiceRow &row : FliteVoices) {
             Voice voice;
             voice.row = &row;
-            voice.voice = row.registerVoice(nullptr);
-            if (!voice.voice)
-                continue;
-            // The voice's own intonation target, put back whenever no pitch is asked for.
-            voice.ownPitch = flite_get_param_float(voice.voice->features, "int_f0_target_mean", -1.0f);
-            // Sound comes out while the rest of a sentence is made. The voice
-            // owns the streaming info from here on and frees it with itself.
-            cst_audio_streaming_info *streaming = new_audio_streaming_info();
-            streaming->min_buffsize = StreamSamples;
-            streaming->asc = &FliteEngine::streamed;
-            streaming->userdata = this;
-            flite_feat_set(voice.voice->features, "streaming_info", audio_streaming_info_val(streaming));
             m_voices.push_back(voice);
         }
-        if (m_voices.empty())
-            m_error = QStringLiteral("Speech: Flite has no voice");
     }
 
     QString name() const override { return QStringLiteral("flite"); }
-    QString error() const override { return m_error; }
+    QString error() const override { return QString(); }
 
     QString voiceFor(const SpeechVoice &voice) const override
     {
         if (!voice.name.isEmpty())
-            return find(voice.name) ? voice.name : QString();
+            return loaded(voice.name) ? voice.name : QString();
         if (!isEnglish(voice.languageId))
             return QString();
         QString name;
@@ -224,19 +212,19 @@ public:
             break;
         }
         }
-        return find(name) ? name : QString();
+        return loaded(name) ? name : QString();
     }
 
     int sampleRate(const QString &voiceName) const override
     {
-        const Voice *voice = find(voiceName);
+        const Voice *voice = loaded(voiceName);
         return voice ? flite_get_param_int(voice->voice->features, "sample_rate", 16000) : 0;
     }
 
     void speak(const QString &text, const QString &voiceName, const SpeechVoice &wanted,
                SpeechSink &sink) override
     {
-        const Voice *voice = find(voiceName);
+        const Voice *voice = loaded(voiceName);
         if (!voice)
             return;
         setUp(*voice, wanted);
@@ -276,17 +264,49 @@ private:
     struct Voice
     {
         const FliteVoiceRow *row = nullptr;
-        cst_voice *voice = nullptr;
+        cst_voice *voice = nullptr; // until first used
         float ownPitch = -1.0f;
+        bool failed = false; // its library would not load
     };
 
-    const Voice *find(const QString &name) const
+    Voice *find(const QString &name) const
     {
-        for (const Voice &voice : m_voices) {
+        for (Voice &voice : m_voices) {
             if (name == QLatin1String(voice.row->name))
                 return &voice;
         }
         return nullptr;
+    }
+
+    // The voice, its library loaded and the voice registered on first use.
+    // The library stays loaded for as long as the program runs.
+    Voice *loaded(const QString &name) const
+    {
+        Voice *voice = find(name);
+        if (!voice || voice->voice)
+            return voice;
+        if (voice->failed)
+            return nullptr;
+        voice->failed = true;
+        void *library = dlopen(voice->row->library, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        using RegisterVoice = cst_voice *(*)(const char *);
+        auto registerVoice = reinterpret_cast<RegisterVoice>(dlsym(library, voice->row->registerFunction));
+        voice->voice = registerVoice ? registerVoice(nullptr) : nullptr;
+        if (!voice->voice)
+            return nullptr;
+        voice->failed = false;
+        // The voice's own intonation target, put back whenever no pitch is asked for.
+        voice->ownPitch = flite_get_param_float(voice->voice->features, "int_f0_target_mean", -1.0f);
+        // Sound comes out while the rest of a sentence is made. The voice
+        // owns the streaming info from here on and frees it with itself.
+        cst_audio_streaming_info *streaming = new_audio_streaming_info();
+        streaming->min_buffsize = StreamSamples;
+        streaming->asc = &FliteEngine::streamed;
+        streaming->userdata = const_cast<FliteEngine *>(this);
+        flite_feat_set(voice->voice->features, "streaming_info", audio_streaming_info_val(streaming));
+        return voice;
     }
 
     void setUp(const Voice &voice, const SpeechVoice &wanted)
@@ -364,8 +384,8 @@ private:
         return self->m_stopped ? CST_AUDIO_STREAM_STOP : CST_AUDIO_STREAM_CONT;
     }
 
-    QString m_error;
-    std::vector<Voice> m_voices;
+    // Loaded on first use, from the one thread that runs the engine.
+    mutable std::vector<Voice> m_voices;
 
     // The text being spoken.
     SpeechSink *m_sink = nullptr;
