@@ -8,6 +8,7 @@
 #include "agent/agentvoice.h"
 #include "speech/speechoutput.h"
 #include "speech/speechplayer.h"
+#include "speech/speechsynthesizer.h"
 
 #include <QApplication>
 #include <QBasicTimer>
@@ -50,13 +51,15 @@ int nextRequestId()
 }
 
 // Loading a character, speaking and composing frames free many blocks that
-// the C library would otherwise keep for the program's lifetime; a resting
-// program gives them back to the system.
+// the C library would otherwise keep for the program's lifetime, and the
+// voice's tables stay in memory after it spoke; a resting program gives both
+// back to the system.
 void releaseFreedMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+    speech::SpeechSynthesizer::releaseIdleMemory();
 }
 
 qint16 toPosition(int value)

@@ -6,9 +6,13 @@ extern "C" {
 }
 
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace speech {
@@ -398,11 +402,37 @@ private:
     MouthShape m_mouth = MouthShape::Closed;
 };
 
+// Read-only segments of the voice libraries (and the English front end and
+// lexicon they bring) are never written, so their pages can be dropped and
+// read back from the file; the relocated tables are writable and stay.
+int dropReadOnlyVoicePages(dl_phdr_info *library, size_t, void *)
+{
+    if (!library->dlpi_name || !std::strstr(library->dlpi_name, "/libflite_"))
+        return 0;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (int i = 0; i < library->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = library->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
+            continue;
+        // Whole pages only: a page shared with a writable segment stays.
+        const uintptr_t start = (library->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
+        const uintptr_t end = (library->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    }
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<SpeechEngine> createFliteEngine()
 {
     return std::make_unique<FliteEngine>();
+}
+
+void releaseFliteVoicePages()
+{
+    dl_iterate_phdr(&dropReadOnlyVoicePages, nullptr);
 }
 
 } // namespace speech

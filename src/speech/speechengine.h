@@ -46,6 +46,10 @@ public:
 
 // The engines of the program; each starts its library on the calling thread.
 std::unique_ptr<SpeechEngine> createFliteEngine();
+// Drops the loaded Flite voices' read-only pages (their sound units and
+// lexicon) from the process's memory; they come back from the file cache when
+// a voice speaks again. Safe from any thread, at any time.
+void releaseFliteVoicePages();
 std::unique_ptr<SpeechEngine> createEspeakEngine();
 
 } // namespace speech

@@ -377,6 +377,11 @@ SpeechUtterance SpeechSynthesizer::synthesizeNow(const QString &text, const Spee
     return utterance;
 }
 
+void SpeechSynthesizer::releaseIdleMemory()
+{
+    releaseFliteVoicePages();
+}
+
 QString SpeechSynthesizer::engineError()
 {
     return SpeechWorker::instance().error();

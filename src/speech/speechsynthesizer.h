@@ -41,6 +41,10 @@ public:
     // For rendering to a file, where nothing plays.
     static SpeechUtterance synthesizeNow(const QString &text, const SpeechVoice &voice);
 
+    // Gives back the memory the engines hold only to speak quickly: the
+    // voices' tables, read back when a voice next speaks. For a program at rest.
+    static void releaseIdleMemory();
+
     // Why the synthesizer cannot speak (espeak-ng's data missing, say), or
     // empty when it can. Without espeak-ng, texts that Flite does not speak
     // become silent utterances with no events.
