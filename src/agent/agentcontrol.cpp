@@ -443,6 +443,9 @@ void AgentCharacter::Private::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == trimTimer.timerId()) {
         trimTimer.stop();
         trimmedSinceLastRequest = true;
+        // The decoded images serve only to compose frames the animator has
+        // not kept; a resting character composes few.
+        file.clearImageCache();
         releaseFreedMemory();
     } else {
         QObject::timerEvent(event);
