@@ -1,6 +1,6 @@
 // Every control of every window, driven through the accessibility actions a
 // screen reader offers, must do what a mouse click on it does.
-#include "acstestcharacter.h"
+#include "quizprogramfolder.h"
 
 #include "acs/acswriter.h"
 #include "appearance/frmcfonts.h"
@@ -169,21 +169,8 @@ void TestAccessibility::initTestCase()
          section(QStringLiteral("FlashC"), 2), section(QStringLiteral("FlashD"), 2)},
         QString::fromLatin1(Password));
     QVERIFY2(written, qPrintable(written.errorMessage()));
-    QFile settings(folder.filePath(QStringLiteral("parlenta.ini")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QByteArray("[Bank]\nPassword=") + Password + "\n");
-    settings.close();
-
-    QVERIFY(folder.mkpath(QStringLiteral("Tiles")));
-    QImage tile(100, 100, QImage::Format_RGB32);
-    tile.fill(Qt::darkCyan);
-    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/1.jpg")), "JPG"));
-    tile.fill(Qt::red);
-    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/3.jpg")), "JPG"));
-
-    QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
-    m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
-    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).hasValue());
+    m_characterPath = quiztest::writeProgramFiles(folder, Password, 100);
+    QVERIFY(!m_characterPath.isEmpty());
 
     forms::setProgramFolderOverride(m_folder.path());
     forms::setMessageBoxHandler([this](const QString &) { ++m_messages; });

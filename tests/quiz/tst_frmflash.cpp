@@ -1,6 +1,6 @@
 // The quiz window over a small bank written by our own Jet writer, with a
 // real character written by our own character writer.
-#include "acstestcharacter.h"
+#include "quizprogramfolder.h"
 
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
@@ -139,21 +139,8 @@ void TestFrmFlash::initTestCase()
     const QDir folder(m_folder.path());
     QVERIFY(writeBank(3));
 
-    QFile settings(folder.filePath(QStringLiteral("parlenta.ini")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QByteArray("[Bank]\nPassword=") + Password + "\n");
-    settings.close();
-
-    QVERIFY(folder.mkpath(QStringLiteral("Tiles")));
-    QImage tile(120, 120, QImage::Format_RGB32);
-    tile.fill(Qt::darkCyan);
-    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/1.jpg")), "JPG"));
-    tile.fill(Qt::red);
-    QVERIFY(tile.save(folder.filePath(QStringLiteral("Tiles/3.jpg")), "JPG"));
-
-    QVERIFY(folder.mkpath(QStringLiteral("msagent/chars")));
-    m_characterPath = folder.filePath(QStringLiteral("msagent/chars/test.acs"));
-    QVERIFY(acs::saveCharacter(acstest::makeCharacter(), m_characterPath).hasValue());
+    m_characterPath = quiztest::writeProgramFiles(folder, Password, 120);
+    QVERIFY(!m_characterPath.isEmpty());
     QFile broken(folder.filePath(QStringLiteral("broken.acs")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("this is not a character file");
