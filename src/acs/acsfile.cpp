@@ -1,8 +1,11 @@
 #include "acs/acsfile.h"
 
+#include "acs/acs15file.h"
 #include "acs/acscompression.h"
 #include "acs/acsrender.h"
+#include "acs/acswriter.h"
 #include "binary/reader.h"
+#include "compound/compounddocument.h"
 
 #include <QFile>
 #include <QHash>
@@ -22,7 +25,6 @@ namespace {
 
 constexpr uint32_t Signature = 0xABCDABC3;
 constexpr uint32_t WebSignature = 0xABCDABC4;
-constexpr char OleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr qsizetype HeaderSize = 36;
 constexpr uint32_t MaxPaletteEntries = 256;
 // Far above any real image (the largest seen holds 600,000 pixels) yet small
@@ -464,38 +466,7 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
     } else {
         bytes = layout.region.toByteArray();
     }
-    // Offsets in the decoded region mean nothing in the file; report the block.
-    binary::Reader reader(bytes, FormatName, 0);
-    auto failure = [&](const QString &what) { return errorAt(what, at); };
-    TRY_ASSIGN(const uint32_t headerSize, reader.u32());
-    TRY_ASSIGN(const uint32_t type, reader.u32());
-    TRY_ASSIGN(const uint32_t count, reader.u32());
-    RETURN_IF_ERROR(reader.u32()); // the rectangle buffer size, unreliable in real files
-    if (headerSize != RegionHeaderSize || type != 1)
-        return failure(QStringLiteral("region header is not a list of rectangles"));
-    if (qint64(count) * 16 + RegionHeaderSize != bytes.size())
-        return failure(QStringLiteral("region of %1 rectangles does not fill its %2 bytes").arg(count).arg(bytes.size()));
-    Region region;
-    auto readRect = [&]() -> ErrorOr<QRect> {
-        TRY_ASSIGN(const int32_t left, reader.i32());
-        TRY_ASSIGN(const int32_t top, reader.i32());
-        TRY_ASSIGN(const int32_t right, reader.i32());
-        TRY_ASSIGN(const int32_t bottom, reader.i32());
-        // Exclusive right and bottom; keep the arithmetic in range.
-        // Regions lie within their image; far-off coordinates would overflow
-        // once placed in the frame.
-        constexpr int32_t Limit = 1 << 20;
-        if (right < left || bottom < top || left < -Limit || top < -Limit || right > Limit || bottom > Limit)
-            return failure(QStringLiteral("region holds an inverted or far-off rectangle"));
-        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    };
-    TRY_ASSIGN(region.bound, readRect());
-    region.rects.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        TRY_ASSIGN(const QRect rect, readRect());
-        region.rects.append(rect);
-    }
-    return region;
+    return parseRegionData(bytes, at);
 }
 
 } // namespace
@@ -503,6 +474,7 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
 struct CharacterFile::Private
 {
     QByteArray data;
+    qsizetype sourceSize = 0; // of the file read, which 'data' translates when it is an Agent 1.5 file
     CharacterInfo info;
     QList<Animation> animations;
     QHash<QString, int> animationsByName; // keys case-folded
@@ -528,10 +500,6 @@ namespace {
 
 ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 {
-    if (data.startsWith(QByteArrayView(OleSignature, 8)))
-        return errorAt(QStringLiteral("this is an Agent 1.5 character file (an OLE compound document), "
-                                        "which is not supported; only Agent 2.0 character files can be read"),
-                         0);
     if (data.size() >= 4) {
         binary::Reader reader(data, FormatName);
         TRY_ASSIGN(const uint32_t signature, reader.u32());
@@ -637,7 +605,18 @@ ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 
 ErrorOr<CharacterFile> CharacterFile::fromData(QByteArray data)
 {
+    // An Agent 1.5 file is translated once, on opening, into the layout of an
+    // Agent 2.0 file, which everything else reads.
+    if (data.startsWith(QByteArrayView(compound::Document::Signature, 8))) {
+        const qsizetype sourceSize = data.size();
+        TRY_ASSIGN(const CharacterData character, readAgent15Character(std::move(data)));
+        TRY_ASSIGN(QByteArray translated, writeCharacter(character));
+        TRY_ASSIGN(CharacterFile file, fromData(std::move(translated)));
+        file.d->sourceSize = sourceSize;
+        return file;
+    }
     auto d = std::make_shared<Private>();
+    d->sourceSize = data.size();
     d->data = std::move(data);
     RETURN_IF_ERROR(d->parse());
     return CharacterFile(std::move(d));
@@ -645,7 +624,7 @@ ErrorOr<CharacterFile> CharacterFile::fromData(QByteArray data)
 
 qsizetype CharacterFile::fileSize() const
 {
-    return d->data.size();
+    return d->sourceSize;
 }
 
 const CharacterInfo &CharacterFile::info() const
@@ -839,6 +818,42 @@ void CharacterFile::clearImageCache()
     for (auto &entry : d->cache)
         entry.reset();
     d->cacheBytes = 0;
+}
+
+ErrorOr<Region> parseRegionData(QByteArrayView bytes, qint64 at, QLatin1StringView format)
+{
+    // Offsets in the decoded region mean nothing in the file; report the block.
+    binary::Reader reader(bytes, format, 0);
+    auto failure = [&](const QString &what) { return Error::at(QString(format), what, at); };
+    TRY_ASSIGN(const uint32_t headerSize, reader.u32());
+    TRY_ASSIGN(const uint32_t type, reader.u32());
+    TRY_ASSIGN(const uint32_t count, reader.u32());
+    RETURN_IF_ERROR(reader.u32()); // the rectangle buffer size, unreliable in real files
+    if (headerSize != RegionHeaderSize || type != 1)
+        return failure(QStringLiteral("region header is not a list of rectangles"));
+    if (qint64(count) * 16 + RegionHeaderSize != bytes.size())
+        return failure(QStringLiteral("region of %1 rectangles does not fill its %2 bytes").arg(count).arg(bytes.size()));
+    Region region;
+    auto readRect = [&]() -> ErrorOr<QRect> {
+        TRY_ASSIGN(const int32_t left, reader.i32());
+        TRY_ASSIGN(const int32_t top, reader.i32());
+        TRY_ASSIGN(const int32_t right, reader.i32());
+        TRY_ASSIGN(const int32_t bottom, reader.i32());
+        // Exclusive right and bottom; keep the arithmetic in range.
+        // Regions lie within their image; far-off coordinates would overflow
+        // once placed in the frame.
+        constexpr int32_t Limit = 1 << 20;
+        if (right < left || bottom < top || left < -Limit || top < -Limit || right > Limit || bottom > Limit)
+            return failure(QStringLiteral("region holds an inverted or far-off rectangle"));
+        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    };
+    TRY_ASSIGN(region.bound, readRect());
+    region.rects.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        TRY_ASSIGN(const QRect rect, readRect());
+        region.rects.append(rect);
+    }
+    return region;
 }
 
 ErrorOr<WaveInfo> parseWave(QByteArrayView wave)

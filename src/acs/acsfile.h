@@ -73,6 +73,10 @@ private:
     std::shared_ptr<Private> d;
 };
 
+// Reads an uncompressed region (a RGNDATA list of rectangles); 'at' is where it
+// lies, and 'format' what starts the message, for messages.
+ErrorOr<Region> parseRegionData(QByteArrayView bytes, qint64 at, QLatin1StringView format = FormatName);
+
 // Checks a RIFF WAVE file and reads its format; fails on anything else.
 ErrorOr<WaveInfo> parseWave(QByteArrayView wave);
 

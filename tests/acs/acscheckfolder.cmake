@@ -1,6 +1,5 @@
-# Runs "parlenta-acs check" on every character file of FOLDER: Agent 2.0 files
-# must pass, Agent 1.5 files (OLE compound documents) must be refused with a
-# message naming that format. The test exists only when FOLDER does.
+# Runs "parlenta-acs check" on every character file of FOLDER (Agent 2.0 and
+# Agent 1.5 alike): each must pass. The test exists only when FOLDER does.
 file(GLOB files "${FOLDER}/*.acs" "${FOLDER}/*.ACS")
 list(LENGTH files count)
 if(count EQUAL 0)
@@ -8,17 +7,9 @@ if(count EQUAL 0)
 endif()
 set(failures 0)
 foreach(file IN LISTS files)
-    file(READ "${file}" signature LIMIT 4 HEX)
     execute_process(COMMAND "${TOOL}" check "${file}"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(signature STREQUAL "d0cf11e0")
-        if(status EQUAL 0 OR NOT errors MATCHES "Agent 1\\.5")
-            message("FAIL (should be refused as Agent 1.5): ${file}: ${output}${errors}")
-            math(EXPR failures "${failures} + 1")
-        else()
-            message("refused as expected: ${file}")
-        endif()
-    elseif(status EQUAL 0)
+    if(status EQUAL 0)
         message("pass: ${output}")
     else()
         message("FAIL: ${file}: ${errors}")

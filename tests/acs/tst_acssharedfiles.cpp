@@ -4,9 +4,8 @@
 #include <QDir>
 #include <QTest>
 
-// Real character files made by others: every Agent 2.0 file decodes completely
-// and survives a round trip through our writer; Agent 1.5 files are refused
-// with a message that names the format.
+// Real character files made by others, Agent 2.0 and Agent 1.5: every one
+// decodes completely and survives a round trip through our writer.
 
 class TestAcsSharedFiles : public QObject
 {
@@ -33,17 +32,7 @@ void TestAcsSharedFiles::realFiles_data()
 void TestAcsSharedFiles::realFiles()
 {
     QFETCH(QString, path);
-    QFile raw(path);
-    QVERIFY(raw.open(QIODevice::ReadOnly));
-    const bool olderFormat = raw.read(4) == QByteArray::fromHex("D0CF11E0");
-    raw.close();
-
     const auto file = acs::CharacterFile::open(path);
-    if (olderFormat) {
-        QVERIFY(file.isError());
-        QVERIFY2(file.errorMessage().contains(QLatin1String("Agent 1.5")), qPrintable(file.errorMessage()));
-        return;
-    }
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
     QVERIFY(!file->info().name().isEmpty());
     QVERIFY(file->info().localizedInfo(0x0409) != nullptr);
