@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -39,8 +40,15 @@ void driveForBenchmarkIfAsked()
     QObject::connect(timer, &QTimer::timeout, timer, [timer, character] {
         auto &registry = forms::WindowRegistry::instance();
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(character);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Once its name box has the focus, the dialog ignores selectFile()
+            // for that box and looks the file up in its folder listing, which
+            // fills in later; so the name is typed, as a user would.
+            if (auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget()))
+                nameBox->setText(character);
+            else
+                dialog->selectFile(character);
+            if (dialog->selectedFiles() == QStringList{character})
+                QMetaObject::invokeMethod(dialog, "accept");
             return;
         }
         forms::Form *quiz = registry.find(QStringLiteral("frmFlash"));
