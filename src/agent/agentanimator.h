@@ -36,6 +36,8 @@ public:
     void showFirstFrame(const QString &name);
     // Stops at once and forgets every pending animation; no signal follows.
     void stop();
+    // Forgets the composed frames; the one on screen stays.
+    void clearFrameCache() { m_frames.clear(); }
 
     // The mouth overlay drawn on frames that have one; none while silent.
     void setMouth(std::optional<acs::MouthShape> mouth);

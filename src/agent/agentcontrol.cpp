@@ -94,6 +94,7 @@ public:
     void rest();
     void scheduleIdle();
     void playIdle();
+    void releaseRestingMemory();
 
     void applyBalloonStyle(quint32 style);
     void placeWindows();
@@ -350,8 +351,15 @@ void AgentCharacter::Private::onAnimationFinished()
         complete();
         break;
     case Waiting::Rest:
+        waiting = Waiting::Nothing;
+        scheduleIdle();
+        break;
     case Waiting::Idle:
         waiting = Waiting::Nothing;
+        // An idle comes round only every few seconds, and composing its
+        // frames afresh costs far less than a frame's time on screen.
+        if (trimmedSinceLastRequest)
+            releaseRestingMemory();
         scheduleIdle();
         break;
     case Waiting::Speech:
@@ -409,6 +417,16 @@ void AgentCharacter::Private::playIdle()
     waiting = Waiting::Nothing; // a character without idle animations just stands
 }
 
+// The decoded images and composed frames speed up speaking and the
+// animations that follow one another; a resting character plays an idle only
+// every few seconds and keeps neither between them.
+void AgentCharacter::Private::releaseRestingMemory()
+{
+    file.clearImageCache();
+    animator->clearFrameCache();
+    releaseFreedMemory();
+}
+
 void AgentCharacter::Private::applyBalloonStyle(quint32 style)
 {
     balloonWindow->setStyle(style);
@@ -443,10 +461,7 @@ void AgentCharacter::Private::timerEvent(QTimerEvent *event)
     } else if (event->timerId() == trimTimer.timerId()) {
         trimTimer.stop();
         trimmedSinceLastRequest = true;
-        // The decoded images serve only to compose frames the animator has
-        // not kept; a resting character composes few.
-        file.clearImageCache();
-        releaseFreedMemory();
+        releaseRestingMemory();
     } else {
         QObject::timerEvent(event);
     }
