@@ -46,6 +46,7 @@ struct ImageSlot
 {
     Locator locator;
     uint32_t checksum = 0;
+    bool present = false; // the block's first byte, its present flag
 };
 
 struct SoundSlot
@@ -384,9 +385,11 @@ ErrorOr<void> checkReferences(const Animation &animation, Locator locator, int i
     return {};
 }
 
-ErrorOr<ImageLayout> readImageLayout(const QByteArray &data, Locator locator)
+// 'block' holds the image's block of the file, which starts at 'blockOffset';
+// the layout's views point into it.
+ErrorOr<ImageLayout> readImageLayout(QByteArrayView block, qint64 blockOffset)
 {
-    binary::Reader reader = blockReader(data, locator);
+    binary::Reader reader(block, FormatName, blockOffset);
     ImageLayout layout;
     const qint64 at = reader.fileOffset();
     TRY_ASSIGN(const uint8_t present, reader.u8("image present flag"));
@@ -471,10 +474,23 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
 
 } // namespace
 
+// An image's layout with the bytes of its block that the layout points into.
+struct LoadedLayout
+{
+    QByteArray block;
+    ImageLayout layout;
+};
+
 struct CharacterFile::Private
 {
+    // The whole file while it is parsed, and for good when it came as bytes.
     QByteArray data;
     qsizetype sourceSize = 0; // of the file read, which 'data' translates when it is an Agent 1.5 file
+    // An Agent 2.0 file opened by path is read again, one image or sound at a
+    // time, as they are needed: a character's pictures and sounds are most of
+    // its file and most of them are seldom used.
+    std::unique_ptr<QFile> source;
+    mutable std::mutex sourceMutex;
     CharacterInfo info;
     QList<Animation> animations;
     QHash<QString, int> animationsByName; // keys case-folded
@@ -489,9 +505,14 @@ struct CharacterFile::Private
     qsizetype cacheLimit = DefaultCacheLimit;
 
     ErrorOr<void> parse();
-    ErrorOr<ImageLayout> layout(int index) const
+    ErrorOr<QByteArray> block(Locator locator, const char *what) const;
+    ErrorOr<LoadedLayout> layout(int index) const
     {
-        return readImageLayout(data, images[size_t(index)].locator);
+        const Locator locator = images[size_t(index)].locator;
+        LoadedLayout loaded;
+        TRY_ASSIGN(loaded.block, block(locator, "image"));
+        TRY_ASSIGN(loaded.layout, readImageLayout(loaded.block, locator.offset));
+        return loaded;
     }
     void trimCache() const;
 };
@@ -524,6 +545,25 @@ ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 
 } // namespace
 
+ErrorOr<QByteArray> CharacterFile::Private::block(Locator locator, const char *what) const
+{
+    if (!source)
+        return QByteArray::fromRawData(data.constData() + locator.offset, qsizetype(locator.size));
+    std::lock_guard lock(sourceMutex);
+    QByteArray bytes;
+    if (source->seek(locator.offset))
+        bytes = source->read(qint64(locator.size));
+    // Only a file changed or cut short since it was opened gets here.
+    if (bytes.size() != qsizetype(locator.size))
+        return errorAt(QStringLiteral("cannot read the %1 block of %2 bytes (%3); has the file changed?")
+                           .arg(QLatin1String(what))
+                           .arg(locator.size)
+                           .arg(source->error() != QFileDevice::NoError ? source->errorString()
+                                                                         : QStringLiteral("the file is shorter")),
+                       locator.offset);
+    return bytes;
+}
+
 ErrorOr<void> CharacterFile::Private::parse()
 {
     RETURN_IF_ERROR(refuseOtherFormats(data));
@@ -546,6 +586,7 @@ ErrorOr<void> CharacterFile::Private::parse()
     for (ImageSlot &slot : images) {
         TRY_ASSIGN(slot.locator, readLocator(imageList, fileSize, "image"));
         TRY_ASSIGN(slot.checksum, imageList.u32("image checksum"));
+        slot.present = slot.locator.size > 0 && data.at(slot.locator.offset) != 0;
     }
 
     binary::Reader soundList = blockReader(data, soundLocator);
@@ -594,13 +635,22 @@ CharacterFile::CharacterFile(std::shared_ptr<Private> d) : d(std::move(d)) {}
 
 ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return fromData(std::move(data));
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
+    QByteArray data = file->readAll();
+    if (file->error() != QFileDevice::NoError)
+        return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
+    // An Agent 1.5 file lives on as its translation, in memory.
+    if (data.startsWith(QByteArrayView(compound::Document::Signature, 8)))
+        return fromData(std::move(data));
+    auto d = std::make_shared<Private>();
+    d->sourceSize = data.size();
+    d->data = std::move(data);
+    RETURN_IF_ERROR(d->parse());
+    d->data = QByteArray();
+    d->source = std::move(file);
+    return CharacterFile(std::move(d));
 }
 
 ErrorOr<CharacterFile> CharacterFile::fromData(QByteArray data)
@@ -657,8 +707,7 @@ bool CharacterFile::hasImage(int index) const
 {
     if (index < 0 || index >= imageCount())
         return false;
-    const Locator locator = d->images[size_t(index)].locator;
-    return locator.size > 0 && d->data[locator.offset] != 0;
+    return d->images[size_t(index)].present;
 }
 
 ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
@@ -672,8 +721,8 @@ ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
             return cached;
         }
     }
-    TRY_ASSIGN(const ImageLayout layout, d->layout(index));
-    TRY_ASSIGN(Image image, decodeImage(layout, d->images[size_t(index)].locator.offset));
+    TRY_ASSIGN(const LoadedLayout loaded, d->layout(index));
+    TRY_ASSIGN(Image image, decodeImage(loaded.layout, d->images[size_t(index)].locator.offset));
     auto decoded = std::make_shared<const Image>(std::move(image));
     std::lock_guard lock(d->cacheMutex);
     auto &slot = d->cache[size_t(index)];
@@ -691,8 +740,8 @@ ErrorOr<Region> CharacterFile::region(int index) const
 {
     if (index < 0 || index >= imageCount())
         return error(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
-    TRY_ASSIGN(const ImageLayout layout, d->layout(index));
-    return decodeRegion(layout);
+    TRY_ASSIGN(const LoadedLayout loaded, d->layout(index));
+    return decodeRegion(loaded.layout);
 }
 
 uint32_t CharacterFile::imageChecksum(int index) const
@@ -710,7 +759,7 @@ ErrorOr<QByteArray> CharacterFile::sound(int index) const
     if (index < 0 || index >= soundCount())
         return error(QStringLiteral("sound %1 does not exist (%2 sounds)").arg(index).arg(soundCount()));
     const Locator locator = d->sounds[size_t(index)].locator;
-    const QByteArrayView block = QByteArrayView(d->data).sliced(locator.offset, locator.size);
+    TRY_ASSIGN(const QByteArray block, d->block(locator, "sound"));
     binary::Reader reader(block, FormatName, locator.offset);
     TRY_ASSIGN(const QByteArrayView magic, reader.bytes(4, "sound header"));
     TRY_ASSIGN(const uint32_t riffSize, reader.u32("sound header"));
@@ -720,7 +769,7 @@ ErrorOr<QByteArray> CharacterFile::sound(int index) const
     if (qint64(riffSize) > reader.remaining())
         return errorAt(QStringLiteral("sound %1 is shorter than its RIFF size of %2 bytes").arg(index).arg(riffSize),
                          locator.offset);
-    return block.first(8 + qsizetype(riffSize)).toByteArray();
+    return block.first(8 + qsizetype(riffSize));
 }
 
 uint32_t CharacterFile::soundChecksum(int index) const
@@ -778,17 +827,18 @@ ErrorOr<CharacterData> CharacterFile::toData() const
         ImageEntry entry;
         entry.checksum = imageChecksum(i);
         if (hasImage(i)) {
-            TRY_ASSIGN(const ImageLayout layout, d->layout(i));
-            TRY_ASSIGN(entry.image, decodeImage(layout, d->images[size_t(i)].locator.offset));
-            TRY_ASSIGN(entry.region, decodeRegion(layout));
+            TRY_ASSIGN(const LoadedLayout loaded, d->layout(i));
+            TRY_ASSIGN(entry.image, decodeImage(loaded.layout, d->images[size_t(i)].locator.offset));
+            TRY_ASSIGN(entry.region, decodeRegion(loaded.layout));
         }
         data.images.append(std::move(entry));
     }
     data.sounds.reserve(soundCount());
     for (int i = 0; i < soundCount(); ++i) {
         const Locator locator = d->sounds[size_t(i)].locator;
-        data.sounds.append({QByteArrayView(d->data).sliced(locator.offset, locator.size).toByteArray(),
-                            soundChecksum(i)});
+        TRY_ASSIGN(QByteArray bytes, d->block(locator, "sound"));
+        bytes.detach(); // outlives this file
+        data.sounds.append({std::move(bytes), soundChecksum(i)});
     }
     return data;
 }

@@ -55,6 +55,7 @@ class TestAcsFile : public QObject
 private Q_SLOTS:
     void roundTripKeepsEverything();
     void roundTripThroughFile();
+    void fileCutShortAfterOpeningFailsCleanly();
     void rendersLayersInOrder_data();
     void rendersLayersInOrder();
     void picksLocalizedTexts_data();
@@ -109,10 +110,52 @@ void TestAcsFile::roundTripThroughFile()
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
     QCOMPARE(file->info().name(), QStringLiteral("Testy"));
     QCOMPARE(file->fileSize(), QFileInfo(path).size());
+    // Images and sounds are read from the file as they are asked for.
+    const CharacterData expected = asWritten(original);
+    QVERIFY(!file->hasImage(4));
+    for (int i = 0; i < file->imageCount(); ++i) {
+        const auto image = file->image(i);
+        QVERIFY2(image.hasValue(), qPrintable(image.errorMessage()));
+        QCOMPARE(**image, expected.images[i].image.value_or(acs::Image()));
+        const auto region = file->region(i);
+        QVERIFY2(region.hasValue(), qPrintable(region.errorMessage()));
+        QCOMPARE(*region, expected.images[i].region.value_or(acs::Region()));
+    }
+    const auto sound = file->sound(0);
+    QVERIFY2(sound.hasValue(), qPrintable(sound.errorMessage()));
+    QCOMPARE(*sound, original.sounds[0].wave);
+    const auto data = file->toData();
+    QVERIFY2(data.hasValue(), qPrintable(data.errorMessage()));
+    QCOMPARE(*acs::writeCharacter(*data), *acs::writeCharacter(expected));
 
     const auto missing = CharacterFile::open(dir.filePath(QStringLiteral("missing.acs")));
     QVERIFY(missing.isError());
     QVERIFY(missing.errorMessage().contains(QLatin1String("missing.acs")));
+}
+
+// Another program may shorten or rewrite the file while the character is in
+// use; what can no longer be read fails with a message instead of garbage.
+void TestAcsFile::fileCutShortAfterOpeningFailsCleanly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("shrinking.acs"));
+    const CharacterData original = acstest::makeCharacter();
+    QVERIFY(acs::saveCharacter(original, path).hasValue());
+    auto file = CharacterFile::open(path);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+
+    QFile cut(path);
+    QVERIFY(cut.resize(0));
+    file->clearImageCache();
+    const auto image = file->image(0);
+    QVERIFY(image.isError());
+    QVERIFY(image.errorMessage().contains(QLatin1String("changed")));
+    QVERIFY(file->region(0).isError());
+    QVERIFY(file->sound(0).isError());
+    QVERIFY(file->renderFrame(0, 0).isError());
+    QVERIFY(file->toData().isError());
+    QCOMPARE(file->info().name(), QStringLiteral("Testy")); // what was read at opening stays
 }
 
 void TestAcsFile::rendersLayersInOrder_data()
