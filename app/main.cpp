@@ -12,8 +12,20 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Large blocks (a character file while it is read, sound, decoded
+    // pictures) come straight from the system and go straight back when freed.
+    // Left to itself the C library raises this bound to the largest block
+    // freed so far, after which such blocks stay in the heap of the thread
+    // that made them, where a resting program cannot give them back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlenta"));
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
