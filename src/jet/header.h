@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jet/jetfile.h"
 #include "jet/status.h"
 
 #include <QByteArray>
@@ -8,10 +9,7 @@
 
 namespace jet {
 
-enum class Format { Jet3, Jet4 };
-
-// What page 0 of a Jet file says about the whole file, checked before any
-// other part of the file is trusted.
+// What page 0 of a Jet file says about the whole file (see HeaderFields).
 struct HeaderPage
 {
     Format format = Format::Jet4;

@@ -27,33 +27,6 @@ constexpr quint8 LetterCodes[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x
 
 } // namespace
 
-Rc4Key rc4Key(quint32 value)
-{
-    Rc4Key key;
-    qToLittleEndian(value, key.data());
-    return key;
-}
-
-void rc4Xor(const Rc4Key &key, char *data, qsizetype size)
-{
-    std::array<quint8, 256> state{};
-    for (int i = 0; i < 256; ++i)
-        state[i] = quint8(i);
-    quint8 j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = quint8(j + state[i] + key[i % 4]);
-        std::swap(state[i], state[j]);
-    }
-    quint8 x = 0;
-    quint8 y = 0;
-    for (qsizetype k = 0; k < size; ++k) {
-        x = quint8(x + 1);
-        y = quint8(y + state[x]);
-        std::swap(state[x], state[y]);
-        data[k] = char(quint8(data[k]) ^ state[quint8(state[x] + state[y])]);
-    }
-}
-
 QByteArray rc4Xor(const Rc4Key &key, QByteArray data)
 {
     rc4Xor(key, data.data(), data.size());

@@ -5,6 +5,7 @@
 // encodings, rows, data pages and usage maps. Internal to the jet library.
 
 #include "binary/writer.h"
+#include "jet/rc4.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,9 +25,8 @@ inline constexpr int MaxRowsPerPage = 255;
 // The largest row the engine accepts on a Jet 4 data page.
 inline constexpr int MaxRowSize = 4060;
 
-using Rc4Key = std::array<quint8, 4>;
-// The key made of a 32-bit value's little-endian bytes.
-Rc4Key rc4Key(quint32 value);
+using jet::Rc4Key;
+using jet::rc4Key;
 
 // Byte order is the shared little-endian writer's.
 using binary::append16;
@@ -38,9 +38,7 @@ using binary::get32;
 using binary::put16;
 using binary::put32;
 
-// XORs data with the RC4 keystream of a 4-byte key; applying it twice
-// restores the data.
-void rc4Xor(const Rc4Key &key, char *data, qsizetype size);
+using jet::rc4Xor;
 QByteArray rc4Xor(const Rc4Key &key, QByteArray data);
 
 // A row pointer: page number in the upper 24 bits, row number in the low byte.

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void dumpMatchesMdbExport();
     void cutShortBank_data();
     void cutShortBank();
+    void programMatchesCommands_data();
+    void programMatchesCommands();
 
 private:
     QString write(const QString &name, const QByteArray &contents);
@@ -300,6 +302,75 @@ void tst_BankTool::dumpMatchesMdbExport()
 
     QCOMPARE(run(QStringList{QStringLiteral("dump")} + modeArguments + QStringList{bank, QStringLiteral("Blobs")}), 0);
     QCOMPARE(m_outBytes, expected);
+}
+
+void tst_BankTool::programMatchesCommands_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // parlenta.ini
+    QTest::addColumn<QStringList>("command");
+
+    const QByteArray plain = "[Bank]\nPassword=Lumacore-1.8!\n";
+    const QStringList dumpA = {"dump", "--settings", "@parlenta.ini", "@bank.mdb", "FlashA"};
+    QTest::newRow("plain settings") << plain << dumpA;
+    QTest::newRow("plain settings, tables") << plain << QStringList{"dump", "--settings", "@parlenta.ini", "@bank.mdb"};
+    QTest::newRow("comments, other sections, CR LF")
+        << QByteArray("; defaults\r\n[Speech]\r\nEngine=auto\r\n\r\n[Bank]\r\nPassword=Lumacore-1.8!\r\n") << dumpA;
+    QTest::newRow("spaces around the value") << QByteArray("[Bank]\nPassword = Lumacore-1.8!  \n") << dumpA;
+    QTest::newRow("quoted value") << QByteArray("[Bank]\nPassword=\"Lumacore-1.8!\"\n") << dumpA;
+    QTest::newRow("value with a semicolon") << QByteArray("[Bank]\nPassword=Lumacore-1.8!;x\n") << dumpA;
+    QTest::newRow("section in lower case") << QByteArray("[bank]\nPassword=Lumacore-1.8!\n") << dumpA;
+    QTest::newRow("key given twice") << QByteArray("[Bank]\nPassword=x\nPassword=Lumacore-1.8!\n") << dumpA;
+    QTest::newRow("no password key") << QByteArray("[Bank]\nPass=Lumacore-1.8!\n") << dumpA;
+    QTest::newRow("wrong password") << QByteArray("[Bank]\nPassword=Lumacore\n") << dumpA;
+    QTest::newRow("missing settings") << plain << QStringList{"dump", "--settings", "@none.ini", "@bank.mdb"};
+    QTest::newRow("password file") << plain << QStringList{"dump", "--password-file", "@pw.txt", "@bank.mdb", "FlashB"};
+    QTest::newRow("missing password file") << plain << QStringList{"dump", "--password-file", "@none.txt", "@bank.mdb"};
+    QTest::newRow("no password") << plain << QStringList{"dump", "@bank.mdb"};
+    QTest::newRow("table named in other case") << plain << QStringList{"dump", "--settings", "@parlenta.ini", "@bank.mdb", "flashc"};
+    QTest::newRow("no such table") << plain << QStringList{"dump", "--settings", "@parlenta.ini", "@bank.mdb", "FlashZ"};
+    QTest::newRow("no such bank") << plain << QStringList{"dump", "@none.mdb"};
+    QTest::newRow("not a bank") << plain << QStringList{"dump", "@pw.txt"};
+    QTest::newRow("bank cut short") << plain << QStringList{"dump", "--settings", "@parlenta.ini", "@cut.mdb", "FlashA"};
+    for (const char *mode : {"strip", "raw", "octal", "hex"})
+        QTest::addRow("binary values, %s", mode) << plain << QStringList{"dump", "-b", mode, "@blobs.mdb", "Blobs"};
+    QTest::newRow("unknown binary mode") << plain << QStringList{"dump", "-b", "base64", "@bank.mdb", "FlashA"};
+    QTest::newRow("no bank named") << plain << QStringList{"dump"};
+    QTest::newRow("two tables named") << plain << QStringList{"dump", "@bank.mdb", "FlashA", "FlashB"};
+    QTest::newRow("both password options")
+        << plain << QStringList{"dump", "--settings", "@parlenta.ini", "--password-file", "@pw.txt", "@bank.mdb"};
+}
+
+// parlenta-bank dumps without Qt, or hands the command to its Qt module
+// when the settings file needs Qt's reader; either way it answers as the
+// commands library does.
+void tst_BankTool::programMatchesCommands()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, command);
+
+    QCOMPARE(run({"build", "--password-file", "@pw.txt", "@bank.mdb", "@FlashA.tsv", "@FlashB.tsv", "@FlashC.tsv",
+                  "@FlashD.tsv"}),
+             0);
+    QFile bank(m_dir->filePath(QStringLiteral("bank.mdb")));
+    QVERIFY(bank.open(QIODevice::ReadOnly));
+    const QByteArray bytes = bank.readAll();
+    write(QStringLiteral("cut.mdb"), bytes.left(bytes.size() - 2 * 4096));
+    const jet::Status written = jet::writeJet4Database(m_dir->filePath(QStringLiteral("blobs.mdb")), {binaryTable()}, QString());
+    QVERIFY2(written, qPrintable(written.errorMessage()));
+    write(QStringLiteral("parlenta.ini"), settings);
+
+    const int code = run(command);
+    QStringList arguments;
+    for (const QString &argument : std::as_const(command))
+        arguments.append(argument.startsWith(u'@') ? m_dir->filePath(argument.mid(1)) : argument);
+    QProcess program;
+    program.start(QStringLiteral(BANK_TOOL), arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), code);
+    QCOMPARE(program.readAllStandardOutput(), m_outBytes);
+    // Only the tool's own message: libmdb's words about a damaged file stay out.
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), m_err);
 }
 
 QTEST_GUILESS_MAIN(tst_BankTool)

@@ -1,6 +1,7 @@
 #include "bankcommands.h"
 
 #include "banksource.h"
+#include "dumpcommand.h"
 
 #include "jet/database.h"
 #include "jet/jet4writer.h"
@@ -15,111 +16,16 @@
 namespace bank {
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
-// A password file is read only as far as its first line; anything larger
-// than this cannot be a password file.
-constexpr qint64 MaxPasswordFileSize = 4096;
-
 // The sections a quiz bank must hold.
 const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
-
-const char Usage[] =
-    "Usage: parlenta-bank COMMAND [OPTIONS] FILE...\n"
-    "Builds, dumps and checks Parlenta question banks (Jet .mdb files).\n"
-    "\n"
-    "Commands:\n"
-    "  parlenta-bank build (--settings INI | --password-file PWFILE) OUTPUT.mdb SOURCE...\n"
-    "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
-    "      named after the file. The database password is the [Bank] Password\n"
-    "      of the settings file INI, or the first line of PWFILE.\n"
-    "  parlenta-bank dump [--settings INI | --password-file PWFILE] [-b strip|raw|octal|hex]\n"
-    "                    FILE [TABLE]\n"
-    "      Lists the user tables of FILE, or writes TABLE as CSV. Binary and OLE\n"
-    "      values are written as they are (raw, the default), left out (strip),\n"
-    "      or as octal or hexadecimal escapes.\n"
-    "  parlenta-bank check [--settings INI | --password-file PWFILE] FILE\n"
-    "      Checks that FILE is a complete quiz bank.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  Shows this help and ends.\n"
-    "  --version   Shows the name and version and ends.\n";
-
-// How dump writes the bytes of Binary and OLE Object values.
-enum class BinaryMode { Strip, Raw, Octal, Hex };
-
-struct Options
-{
-    std::optional<QString> settingsFile;
-    std::optional<QString> passwordFile;
-    BinaryMode binaryMode = BinaryMode::Raw;
-    QStringList positional;
-};
-
-std::optional<BinaryMode> binaryModeNamed(const QString &name)
-{
-    if (name == u"strip")
-        return BinaryMode::Strip;
-    if (name == u"raw")
-        return BinaryMode::Raw;
-    if (name == u"octal")
-        return BinaryMode::Octal;
-    if (name == u"hex")
-        return BinaryMode::Hex;
-    return std::nullopt;
-}
-
-std::optional<Options> parseOptions(const QStringList &arguments, QTextStream &err)
-{
-    Options options;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == u"--settings" || argument == u"--password-file") {
-            if (i + 1 >= arguments.size()) {
-                err << argument << " needs a file name.\n";
-                return std::nullopt;
-            }
-            auto &slot = argument == u"--settings" ? options.settingsFile : options.passwordFile;
-            slot = arguments[++i];
-        } else if (argument == u"-b" || argument == u"--bin" || argument.startsWith(u"--bin=")) {
-            QString name;
-            if (argument.startsWith(u"--bin=")) {
-                name = argument.mid(6);
-            } else if (i + 1 < arguments.size()) {
-                name = arguments[++i];
-            } else {
-                err << argument << " needs one of strip, raw, octal, hex.\n";
-                return std::nullopt;
-            }
-            const std::optional<BinaryMode> mode = binaryModeNamed(name);
-            if (!mode) {
-                err << "Unknown binary mode " << name << ": give strip, raw, octal or hex.\n";
-                return std::nullopt;
-            }
-            options.binaryMode = *mode;
-        } else if (argument.startsWith(u"--")) {
-            err << "Unknown option " << argument << ".\n";
-            return std::nullopt;
-        } else {
-            options.positional.append(argument);
-        }
-    }
-    if (options.settingsFile && options.passwordFile) {
-        err << "Give either --settings or --password-file, not both.\n";
-        return std::nullopt;
-    }
-    return options;
-}
 
 // The database password named by the options: the settings file's [Bank]
 // Password, the first line of a password file, or none.
 jet::Result<QString> password(const Options &options)
 {
     if (options.settingsFile) {
-        const QString &path = *options.settingsFile;
+        const QString path = QString::fromStdString(*options.settingsFile);
         if (!QFileInfo(path).isFile())
             return binary::Error(QStringLiteral("%1: the settings file does not exist.").arg(path));
         QSettings settings(path, QSettings::IniFormat);
@@ -132,19 +38,10 @@ jet::Result<QString> password(const Options &options)
         return value.toString();
     }
     if (options.passwordFile) {
-        const QString &path = *options.passwordFile;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return binary::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-        if (file.size() > MaxPasswordFileSize)
-            return binary::Error(QStringLiteral("%1: too large for a password file.").arg(path));
-        QByteArray line = file.readAll();
-        const qsizetype end = line.indexOf('\n');
-        if (end >= 0)
-            line.truncate(end);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return QString::fromUtf8(line);
+        std::string password;
+        if (const jet::Outcome read = readPasswordFile(*options.passwordFile, &password); !read)
+            return binary::Error(QString::fromStdString(read.message()));
+        return QString::fromStdString(password);
     }
     return QString();
 }
@@ -160,160 +57,20 @@ jet::Result<jet::Database> openDatabase(const Options &options, const QString &p
     return database;
 }
 
-// Writes CSV as mdb-export does, byte for byte: values of text-like
-// columns in double quotes with quotes doubled, other values as they stand,
-// NULL and empty values as nothing (an empty OLE Object as ""). Text ends
-// at a zero byte; Binary, OLE Object and replication IDs are written whole
-// in the chosen binary mode.
-class CsvWriter
+// Dump's results on a Qt device.
+class DeviceOutput : public Output
 {
 public:
-    CsvWriter(QIODevice &out, BinaryMode mode) : m_out(out), m_mode(mode) { m_buffer.reserve(BufferSize); }
-    ~CsvWriter() { flush(); }
-
-    void header(const QList<jet::Column> &columns)
+    explicit DeviceOutput(QIODevice &device) : m_device(device) {}
+    bool write(std::string_view bytes) override
     {
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            if (c > 0)
-                m_buffer.append(',');
-            m_buffer.append(columns[c].name.toUtf8());
-        }
-        m_buffer.append('\n');
+        return m_device.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     }
-
-    void row(const QList<jet::Column> &columns, jet::Database::RowValues values)
-    {
-        for (size_t c = 0; c < values.size(); ++c) {
-            if (c > 0)
-                m_buffer.append(',');
-            value(columns[qsizetype(c)], values[c]);
-        }
-        m_buffer.append('\n');
-        if (m_buffer.size() >= BufferSize)
-            flush();
-    }
-
-    bool flush()
-    {
-        const bool written = m_out.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
-        return written;
-    }
+    std::string errorText() const override { return m_device.errorString().toStdString(); }
 
 private:
-    static constexpr qsizetype BufferSize = 64 * 1024;
-
-    static bool isBinary(jet::ColumnKind kind)
-    {
-        return kind == jet::ColumnKind::Binary || kind == jet::ColumnKind::Ole
-            || kind == jet::ColumnKind::ReplicationId;
-    }
-
-    void value(const jet::Column &column, QByteArrayView bytes)
-    {
-        if (bytes.isNull())
-            return;
-        const bool binary = isBinary(column.kind);
-        if (!binary) {
-            const qsizetype end = bytes.indexOf('\0');
-            if (end >= 0)
-                bytes.truncate(end);
-        }
-        if (!column.isTextLike()) {
-            m_buffer.append(bytes);
-            return;
-        }
-        m_buffer.append('"');
-        if (!binary || m_mode == BinaryMode::Raw) {
-            appendDoublingQuotes(bytes);
-        } else if (m_mode == BinaryMode::Octal) {
-            for (const char c : bytes)
-                octal(c);
-        } else if (m_mode == BinaryMode::Hex) {
-            for (const char c : bytes)
-                hex(c);
-        }
-        m_buffer.append('"');
-    }
-
-    // Appended in runs between quotes: most values hold none.
-    void appendDoublingQuotes(QByteArrayView bytes)
-    {
-        for (;;) {
-            const qsizetype quote = bytes.indexOf('"');
-            if (quote < 0) {
-                m_buffer.append(bytes);
-                return;
-            }
-            m_buffer.append(bytes.first(quote + 1)).append('"');
-            bytes = bytes.sliced(quote + 1);
-        }
-    }
-
-    void octal(char c)
-    {
-        const auto byte = uchar(c);
-        m_buffer.append('\\');
-        m_buffer.append(char('0' + (byte >> 6)));
-        m_buffer.append(char('0' + ((byte >> 3) & 7)));
-        m_buffer.append(char('0' + (byte & 7)));
-    }
-
-    void hex(char c)
-    {
-        static constexpr char Digits[] = "0123456789ABCDEF";
-        const auto byte = uchar(c);
-        m_buffer.append(Digits[byte >> 4]);
-        m_buffer.append(Digits[byte & 15]);
-    }
-
-    QIODevice &m_out;
-    BinaryMode m_mode;
-    QByteArray m_buffer;
+    QIODevice &m_device;
 };
-
-int dump(const Options &options, QIODevice &out, QTextStream &err)
-{
-    if (options.positional.isEmpty() || options.positional.size() > 2) {
-        err << "dump takes a bank FILE and at most one TABLE.\n" << Usage;
-        return ExitUsage;
-    }
-    jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
-    if (!database) {
-        err << database.errorMessage() << '\n';
-        return ExitFailed;
-    }
-    if (options.positional.size() == 1) {
-        QByteArray names;
-        for (const QString &name : database->tableNames())
-            names.append(name.toUtf8()).append('\n');
-        out.write(names);
-        return ExitOk;
-    }
-    QList<jet::Column> columns;
-    bool headerWritten = false;
-    CsvWriter writer(out, options.binaryMode);
-    const jet::Status read = database->scanTable(options.positional[1], &columns,
-                                                 [&](jet::Database::RowValues values) {
-        if (!headerWritten) {
-            writer.header(columns);
-            headerWritten = true;
-        }
-        writer.row(columns, values);
-    });
-    if (!read) {
-        writer.flush();
-        err << read.errorMessage() << '\n';
-        return ExitFailed;
-    }
-    if (!headerWritten)
-        writer.header(columns);
-    if (!writer.flush()) {
-        err << "The output cannot be written: " << out.errorString() << '\n';
-        return ExitFailed;
-    }
-    return ExitOk;
-}
 
 // Every fault of the bank, one a line.
 QStringList bankProblems(const jet::Database &database)
@@ -363,14 +120,20 @@ int check(const Options &options, QIODevice &device, QTextStream &err)
         err << "check takes one bank FILE.\n" << Usage;
         return ExitUsage;
     }
-    jet::Result<jet::Database> database = openDatabase(options, options.positional[0]);
-    if (!database) {
-        err << database.errorMessage() << '\n';
+    std::optional<jet::Result<jet::Database>> database;
+    QStringList problems;
+    {
+        const LibraryMessagesHidden quiet;
+        database = openDatabase(options, QString::fromStdString(options.positional[0]));
+        if (*database)
+            problems = bankProblems(**database);
+    }
+    if (!*database) {
+        err << database->errorMessage() << '\n';
         return ExitFailed;
     }
     QTextStream out(&device);
     out.setEncoding(QStringConverter::Utf8);
-    const QStringList problems = bankProblems(*database);
     for (const QString &problem : problems)
         out << problem << '\n';
     if (!problems.isEmpty())
@@ -389,8 +152,10 @@ int build(const Options &options, QTextStream &err)
         err << "build needs the bank's password: give --settings or --password-file.\n" << Usage;
         return ExitUsage;
     }
-    const QString output = options.positional[0];
-    const QStringList sources = options.positional.mid(1);
+    const QString output = QString::fromStdString(options.positional[0]);
+    QStringList sources;
+    for (size_t i = 1; i < options.positional.size(); ++i)
+        sources.append(QString::fromStdString(options.positional[i]));
     if (!output.endsWith(u".mdb", Qt::CaseInsensitive)) {
         err << output << ": the output must be a .mdb file.\n" << Usage;
         return ExitUsage;
@@ -398,7 +163,7 @@ int build(const Options &options, QTextStream &err)
     // Never write over one of our own inputs.
     const QFileInfo outputInfo(output);
     QStringList inputs = sources;
-    inputs.append(options.settingsFile.value_or(options.passwordFile.value_or(QString())));
+    inputs.append(QString::fromStdString(options.settingsFile.value_or(options.passwordFile.value_or(std::string()))));
     for (const QString &input : std::as_const(inputs)) {
         const QFileInfo inputInfo(input);
         if (inputInfo.exists() && outputInfo.exists()
@@ -457,13 +222,27 @@ int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
         return ExitUsage;
     }
     const QString command = arguments.first();
-    const std::optional<Options> options = parseOptions(arguments.mid(1), err);
+    std::vector<std::string> rest;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        rest.push_back(arguments[i].toStdString());
+    std::string errors;
+    const std::optional<Options> options = parseOptions(rest, errors);
     if (!options) {
-        err << Usage;
+        err << QString::fromStdString(errors) << Usage;
         return ExitUsage;
     }
-    if (command == u"dump")
-        return dump(*options, out, err);
+    if (command == u"dump") {
+        DeviceOutput output(out);
+        const int code = dump(*options, [&options](std::string *pwd) {
+            const jet::Result<QString> given = password(*options);
+            if (!given)
+                return jet::Outcome::failure(given.errorMessage().toStdString());
+            *pwd = given->toStdString();
+            return jet::Outcome();
+        }, output, errors);
+        err << QString::fromStdString(errors);
+        return code;
+    }
     if (command == u"check")
         return check(*options, out, err);
     if (command == u"build")
