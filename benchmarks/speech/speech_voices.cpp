@@ -19,7 +19,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace speech;
 
@@ -35,6 +38,14 @@ const QStringList Sentences = {
     QStringLiteral("Press the next button to see the following question."),
     QStringLiteral("Each user needs a strong password and a second factor."),
     QStringLiteral("The database keeps a copy of every record in a log file."),
+    QStringLiteral("Which protocol gives each computer its address when it joins the network?"),
+    QStringLiteral("A printer that is shared must be installed on every desk first."),
+    QStringLiteral("What does a switch use to decide where to send a frame?"),
+    QStringLiteral("The manager asked for a report of all failed logins last week."),
+    QStringLiteral("Old files should be moved to cheaper storage after one year."),
+    QStringLiteral("Which tool checks that a disk has no bad sectors?"),
+    QStringLiteral("Users who forget their password can reset it from the login page."),
+    QStringLiteral("How long should the system keep a copy of its event log?"),
 };
 
 constexpr int RecogniserRate = 16000; // the recogniser's model wants 16 kHz
@@ -45,15 +56,27 @@ struct VoiceRow
     SpeechEngineChoice engine;
     const char *name; // empty: by language and gender
     SpeechVoice::Gender gender;
+    int pitch = 0; // asked for; 0: the voice's own
 };
 
+using G = SpeechVoice::Gender;
+constexpr SpeechEngineChoice Flite = SpeechEngineChoice::Flite;
+constexpr SpeechEngineChoice Espeak = SpeechEngineChoice::EspeakNg;
+// Each voice at its own pitch, and the voices the program speaks with moved
+// as far as characters move them: a voice pressed far from its own pitch may
+// get harder to understand.
 const VoiceRow Voices[] = {
-    {"Flite slt", SpeechEngineChoice::Flite, "cmu_us_slt", SpeechVoice::Gender::Unknown},
-    {"Flite rms", SpeechEngineChoice::Flite, "cmu_us_rms", SpeechVoice::Gender::Unknown},
-    {"Flite awb", SpeechEngineChoice::Flite, "cmu_us_awb", SpeechVoice::Gender::Unknown},
-    {"Flite kal16", SpeechEngineChoice::Flite, "cmu_us_kal16", SpeechVoice::Gender::Unknown},
-    {"espeak-ng en-us", SpeechEngineChoice::EspeakNg, "", SpeechVoice::Gender::Unknown},
-    {"espeak-ng en-us female", SpeechEngineChoice::EspeakNg, "", SpeechVoice::Gender::Female},
+    {"Flite slt", Flite, "cmu_us_slt", G::Unknown},
+    {"slt, woman at 100 Hz", Flite, "cmu_us_slt", G::Female, 100},
+    {"slt, woman at 288 Hz", Flite, "cmu_us_slt", G::Female, 288},
+    {"Flite rms", Flite, "cmu_us_rms", G::Unknown},
+    {"Flite awb", Flite, "cmu_us_awb", G::Unknown},
+    {"Flite kal16", Flite, "cmu_us_kal16", G::Unknown},
+    {"kal16, man at 50 Hz", Flite, "cmu_us_kal16", G::Male, 50},
+    {"kal16, man at 130 Hz", Flite, "cmu_us_kal16", G::Male, 130},
+    {"kal16, man at 288 Hz", Flite, "cmu_us_kal16", G::Male, 288},
+    {"espeak-ng en-us", Espeak, "", G::Unknown},
+    {"espeak-ng en-us female", Espeak, "", G::Female},
 };
 
 QStringList wordsOf(const QString &text)
@@ -104,33 +127,51 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
     int totalWords = 0;
     for (const QString &sentence : Sentences)
         totalWords += int(wordsOf(sentence).size());
-    std::printf("%-24s %-16s %8s %10s %14s\n", "voice", "engine voice", "wpm", "pitch Hz",
-                "words heard");
+    struct Measured
+    {
+        QString used;
+        double wpm = 0;
+        double pitch = 0;
+        int heard = 0;
+    };
+    std::vector<Measured> measured;
+    int bestFlite = 0;
     for (const VoiceRow &row : Voices) {
         SpeechSynthesizer::setEngineChoice(row.engine);
         SpeechVoice voice;
         voice.name = QString::fromLatin1(row.name);
         voice.gender = row.gender;
-        double wpm = 0;
-        double pitch = 0;
-        int heard = 0;
-        QString used;
+        if (row.pitch)
+            voice.pitchHz = row.pitch;
+        Measured m;
         for (qsizetype i = 0; i < Sentences.size(); ++i) {
             const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(Sentences[i], voice);
-            used = utterance.voiceName;
-            wpm += wordsPerMinute(utterance) / Sentences.size();
-            pitch += medianPitchHz(utterance.samples, utterance.sampleRate) / Sentences.size();
+            m.used = utterance.voiceName;
+            m.wpm += wordsPerMinute(utterance) / Sentences.size();
+            m.pitch += medianPitchHz(utterance.samples, utterance.sampleRate) / Sentences.size();
             if (!recogniser.isEmpty()) {
-                const QString path = dir.filePath(QStringLiteral("%1-%2.wav").arg(used).arg(i));
+                const QString path = dir.filePath(QStringLiteral("%1-%2.wav").arg(m.used).arg(i));
                 if (writeWav(path, resampled(utterance)))
-                    heard += wordsHeard(recogniser, path, Sentences[i]);
+                    m.heard += wordsHeard(recogniser, path, Sentences[i]);
             }
         }
+        if (row.engine == Flite)
+            bestFlite = std::max(bestFlite, m.heard);
+        measured.push_back(m);
+    }
+    // Each voice's words against the best Flite voice's, on the same sentences.
+    std::printf("%-24s %-16s %8s %10s %14s %10s\n", "voice", "engine voice", "wpm", "pitch Hz",
+                "words heard", "of best");
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const Measured &m = measured[i];
         const QString heardText = recogniser.isEmpty()
             ? QStringLiteral("(no recogniser)")
-            : QStringLiteral("%1 of %2").arg(heard).arg(totalWords);
-        std::printf("%-24s %-16s %8.0f %10.0f %14s\n", row.label, qPrintable(used), wpm, pitch,
-                    qPrintable(heardText));
+            : QStringLiteral("%1 of %2").arg(m.heard).arg(totalWords);
+        const QString shareText = recogniser.isEmpty() || bestFlite == 0
+            ? QString()
+            : QStringLiteral("%1%").arg(std::lround(100.0 * m.heard / bestFlite));
+        std::printf("%-24s %-16s %8.0f %10.0f %14s %10s\n", Voices[i].label, qPrintable(m.used), m.wpm,
+                    m.pitch, qPrintable(heardText), qPrintable(shareText));
     }
 }
 
@@ -149,6 +190,7 @@ void measureAskedFor()
         {"deep man (50 Hz)", SpeechVoice::Gender::Male, 50, 0},
         {"low (64 Hz)", SpeechVoice::Gender::Male, 64, 157},
         {"male (110 Hz)", SpeechVoice::Gender::Male, 110, 0},
+        {"high man (288 Hz)", SpeechVoice::Gender::Male, 288, 0},
         {"middle (130 Hz)", SpeechVoice::Gender::Unknown, 130, 0},
         {"middle (154 Hz)", SpeechVoice::Gender::Unknown, 154, 0},
         {"female (154 Hz)", SpeechVoice::Gender::Female, 154, 0},

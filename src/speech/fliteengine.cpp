@@ -49,16 +49,14 @@ constexpr FliteVoiceRow FliteVoices[] = {
     {"cmu_us_kal16", "libflite_cmu_us_kal16.so.1", "register_cmu_us_kal16", 236.0},
 };
 
-// The clearest voices to a speech recogniser on the program's sentences: slt
-// for a woman and as the default, rms for a man. rms keeps its own pitch
-// whatever it is asked, so a man asked to speak clearly lower or higher than
-// rms does speaks with awb, which follows.
+// The clearest voices to a speech recogniser on the program's sentences, at
+// every pitch the program asks of them: slt for a woman and as the default,
+// kal16 for a man. Both follow the pitch asked for; rms, as clear at its own
+// pitch, keeps that pitch whatever it is asked, and awb is the hardest of the
+// four to make out.
 constexpr const char *FemaleVoice = "cmu_us_slt";
-constexpr const char *MaleVoice = "cmu_us_rms";
-constexpr const char *MovableMaleVoice = "cmu_us_awb";
+constexpr const char *MaleVoice = "cmu_us_kal16";
 constexpr const char *DefaultVoice = "cmu_us_slt";
-constexpr double MaleVoiceLowestHz = 90.0; // rms's own pitch is about 102 Hz
-constexpr double MaleVoiceHighestHz = 115.0;
 
 // Flite's US English phones as the IPA letters of the one mouth table.
 struct PhoneRow
@@ -209,12 +207,7 @@ public:
         switch (voiceKind(voice)) {
         case VoiceKind::Female: name = QLatin1String(FemaleVoice); break;
         case VoiceKind::Default: name = QLatin1String(DefaultVoice); break;
-        case VoiceKind::Male: {
-            const std::optional<double> pitch = speakingPitchHz(voice);
-            const bool rmsPitch = !pitch || (*pitch >= MaleVoiceLowestHz && *pitch <= MaleVoiceHighestHz);
-            name = QLatin1String(rmsPitch ? MaleVoice : MovableMaleVoice);
-            break;
-        }
+        case VoiceKind::Male: name = QLatin1String(MaleVoice); break;
         }
         return loaded(name) ? name : QString();
     }
@@ -269,7 +262,10 @@ private:
     {
         const FliteVoiceRow *row = nullptr;
         cst_voice *voice = nullptr; // until first used
+        // The voice's own intonation: the mean pitch it aims at and how far
+        // it strays from it, where the voice sets them (a diphone voice does).
         float ownPitch = -1.0f;
+        float ownPitchSpread = -1.0f;
         bool failed = false; // its library would not load
     };
 
@@ -303,6 +299,7 @@ private:
         voice->failed = false;
         // The voice's own intonation target, put back whenever no pitch is asked for.
         voice->ownPitch = flite_get_param_float(voice->voice->features, "int_f0_target_mean", -1.0f);
+        voice->ownPitchSpread = flite_get_param_float(voice->voice->features, "int_f0_target_stddev", -1.0f);
         // Sound comes out while the rest of a sentence is made. The voice
         // owns the streaming info from here on and frees it with itself.
         cst_audio_streaming_info *streaming = new_audio_streaming_info();
@@ -316,12 +313,22 @@ private:
     void setUp(const Voice &voice, const SpeechVoice &wanted)
     {
         cst_features *features = voice.voice->features;
-        if (const std::optional<double> pitch = speakingPitchHz(wanted))
+        const std::optional<double> pitch = speakingPitchHz(wanted);
+        if (pitch)
             flite_feat_set_float(features, "int_f0_target_mean", float(*pitch));
         else if (voice.ownPitch > 0)
             flite_feat_set_float(features, "int_f0_target_mean", voice.ownPitch);
         else
             flite_feat_remove(features, "int_f0_target_mean");
+        // A voice moved up or down keeps its melody: its pitch strays by the
+        // same share of the new pitch. With its own spread in hertz a voice
+        // moved up sounds flatter, and at 130 Hz kal16 was then harder to make
+        // out too (a recogniser heard 117 of 174 words, against 126).
+        if (pitch && voice.ownPitch > 0 && voice.ownPitchSpread > 0)
+            flite_feat_set_float(features, "int_f0_target_stddev",
+                                 float(voice.ownPitchSpread * *pitch / voice.ownPitch));
+        else if (voice.ownPitchSpread > 0)
+            flite_feat_set_float(features, "int_f0_target_stddev", voice.ownPitchSpread);
         const double stretch = voice.row->naturalWordsPerMinute / speakingWordsPerMinute(wanted);
         flite_feat_set_float(features, "duration_stretch", float(stretch));
     }

@@ -29,6 +29,12 @@ constexpr double HighestPitchHz = 300.0;
 // A female voice speaks above this; below the knee it is pressed up to it.
 constexpr double FemaleLowestHz = 160.0;
 constexpr double FemaleKneeHz = 170.0;
+// A male voice speaks below this; above the knee it is pressed down to it. A
+// man's voice pitched higher stops sounding like one, and the male voices
+// grow hard to understand there (Flite's kal16 loses a fifth of its words at
+// 280 Hz), while espeak-ng's male voices reach no higher.
+constexpr double MaleKneeHz = 150.0;
+constexpr double MaleHighestHz = 180.0;
 // Without a gender, a pitch from here up asks for a woman's voice.
 constexpr int FemaleFromHz = 150;
 
@@ -150,7 +156,7 @@ VoiceKind voiceKind(const SpeechVoice &voice)
 
 std::optional<double> speakingPitchHz(const SpeechVoice &voice)
 {
-    const bool female = voiceKind(voice) == VoiceKind::Female;
+    const VoiceKind kind = voiceKind(voice);
     if (!voice.pitchHz || *voice.pitchHz <= 0)
         return std::nullopt;
     double hz = *voice.pitchHz;
@@ -158,9 +164,11 @@ std::optional<double> speakingPitchHz(const SpeechVoice &voice)
         hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
     else if (hz > HighKneeHz)
         hz = HighestPitchHz - (HighestPitchHz - HighKneeHz) * HighKneeHz / hz;
-    if (female && hz < FemaleKneeHz)
+    if (kind == VoiceKind::Female && hz < FemaleKneeHz)
         hz = FemaleLowestHz + (FemaleKneeHz - FemaleLowestHz) * (hz - LowestPitchHz)
                                   / (FemaleKneeHz - LowestPitchHz);
+    else if (kind == VoiceKind::Male && hz > MaleKneeHz)
+        hz = MaleHighestHz - (MaleHighestHz - MaleKneeHz) * MaleKneeHz / hz;
     return hz;
 }
 

@@ -44,8 +44,9 @@ VoiceKind voiceKind(const SpeechVoice &voice);
 
 // The median pitch a voice should speak at, in hertz, when the voice asks for
 // one: kept in a natural speaking range (about 80 to 300 Hz) while a higher
-// pitch asked for always gives a higher pitch, and above 150 Hz for a woman's
-// voice. Nothing when no pitch is asked for: the voice's own then.
+// pitch asked for always gives a higher pitch, above 150 Hz for a woman's
+// voice and below 180 Hz for a man's. Nothing when no pitch is asked for: the
+// voice's own then.
 std::optional<double> speakingPitchHz(const SpeechVoice &voice);
 
 // The words a minute a voice speaks at: what it asks for within 50..400, else

@@ -115,21 +115,23 @@ void tst_SpeechMouth::speakingPitch_data()
     QTest::addColumn<int>("gender");
     QTest::addColumn<QList<int>>("asked"); // rising
     QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
 
     using G = speech::SpeechVoice::Gender;
-    QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 80.0;
-    QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 150.0;
-    QTest::newRow("male") << int(G::Male) << QList<int>{40, 66, 110, 140, 200} << 80.0;
-    QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0;
+    QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 80.0 << 150.0;
+    QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 150.0 << 300.0;
+    QTest::newRow("male") << int(G::Male) << QList<int>{40, 66, 110, 140, 150, 200, 288, 65534} << 80.0 << 180.0;
+    QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0 << 300.0;
 }
 
 // A higher pitch asked for always sounds higher, and every pitch stays in
-// a speaking voice's range.
+// a speaking voice's range: a woman's above 150 Hz, a man's below 180 Hz.
 void tst_SpeechMouth::speakingPitch()
 {
     QFETCH(int, gender);
     QFETCH(QList<int>, asked);
     QFETCH(double, lowest);
+    QFETCH(double, highest);
     double previous = 0;
     for (const int hz : asked) {
         speech::SpeechVoice voice;
@@ -139,7 +141,7 @@ void tst_SpeechMouth::speakingPitch()
         QVERIFY(pitch);
         QVERIFY2(*pitch > previous, qPrintable(QString::number(hz)));
         QVERIFY(*pitch > lowest);
-        QVERIFY(*pitch <= 300.0);
+        QVERIFY2(*pitch < highest, qPrintable(QString::number(hz)));
         previous = *pitch;
     }
     // Not asked: the voice's own.

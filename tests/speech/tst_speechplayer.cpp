@@ -86,6 +86,8 @@ private Q_SLOTS:
     void wordsCoverTextInOrder();
     void languageFallsBack_data();
     void languageFallsBack();
+    void englishVoiceByGenderAndPitch_data();
+    void englishVoiceByGenderAndPitch();
     void pitchFollowsTheVoice_data();
     void pitchFollowsTheVoice();
     void paceFollowsTheVoice_data();
@@ -194,7 +196,7 @@ void tst_SpeechPlayer::languageFallsBack_data()
     QTest::newRow("US English") << automatic << 1033 << int(G::Unknown) << QString() << QStringLiteral("cmu_us_slt");
     QTest::newRow("British English") << automatic << 0x0809 << int(G::Unknown) << QString() << QStringLiteral("cmu_us_slt");
     QTest::newRow("English, female") << automatic << 1033 << int(G::Female) << QString() << QStringLiteral("cmu_us_slt");
-    QTest::newRow("English, male") << automatic << 1033 << int(G::Male) << QString() << QStringLiteral("cmu_us_rms");
+    QTest::newRow("English, male") << automatic << 1033 << int(G::Male) << QString() << QStringLiteral("cmu_us_kal16");
     QTest::newRow("a Flite voice by name") << automatic << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_kal16") << QStringLiteral("cmu_us_kal16");
     QTest::newRow("German") << automatic << 1031 << int(G::Unknown) << QString() << QStringLiteral("de");
     QTest::newRow("German, Flite asked for") << flite << 1031 << int(G::Male) << QString() << QStringLiteral("de");
@@ -225,6 +227,46 @@ void tst_SpeechPlayer::languageFallsBack()
     QVERIFY(!utterance.samples.isEmpty());
 }
 
+void tst_SpeechPlayer::englishVoiceByGenderAndPitch_data()
+{
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<int>("pitch"); // 0: nothing asked
+    QTest::addColumn<QString>("voice");
+
+    using G = SpeechVoice::Gender;
+    const QString woman = QStringLiteral("cmu_us_slt");
+    const QString man = QStringLiteral("cmu_us_kal16");
+    QTest::newRow("nothing asked") << int(G::Unknown) << 0 << woman;
+    QTest::newRow("deep") << int(G::Unknown) << 50 << man;
+    QTest::newRow("middle") << int(G::Unknown) << 130 << man;
+    QTest::newRow("from 150 Hz up") << int(G::Unknown) << 150 << woman;
+    QTest::newRow("high") << int(G::Unknown) << 288 << woman;
+    QTest::newRow("a woman") << int(G::Female) << 0 << woman;
+    QTest::newRow("a deep woman") << int(G::Female) << 90 << woman;
+    QTest::newRow("a man") << int(G::Male) << 0 << man;
+    QTest::newRow("a deep man") << int(G::Male) << 50 << man;
+    QTest::newRow("a man at his own pitch") << int(G::Male) << 100 << man;
+    QTest::newRow("a high man") << int(G::Male) << 288 << man;
+}
+
+// English speaks with Flite's clearest voices, one for each gender, whatever
+// pitch is asked of them.
+void tst_SpeechPlayer::englishVoiceByGenderAndPitch()
+{
+    QFETCH(int, gender);
+    QFETCH(int, pitch);
+    QFETCH(QString, voice);
+    useEngine(int(SpeechEngineChoice::Flite));
+
+    SpeechVoice settings;
+    settings.gender = SpeechVoice::Gender(gender);
+    if (pitch)
+        settings.pitchHz = pitch;
+    const SpeechUtterance utterance =
+        SpeechSynthesizer::synthesizeNow(QStringLiteral("Hello world"), settings);
+    QCOMPARE(utterance.voiceName, voice);
+}
+
 const QString MeasuredSentence =
     QStringLiteral("Which command shows the routing table on a busy server in the office?");
 // Pace varies with the words, so it is taken over several sentences.
@@ -246,12 +288,13 @@ void tst_SpeechPlayer::pitchFollowsTheVoice_data()
     // From a deep wizard's voice to a cherub's.
     addEngineRows("deep to high", QList<int>{unknown, unknown, unknown, unknown},
                   QList<int>{50, 130, 154, 288});
-    addEngineRows("men", QList<int>{male, male, male}, QList<int>{40, 110, 140});
+    addEngineRows("men", QList<int>{male, male, male, male, male, male},
+                  QList<int>{40, 82, 100, 110, 140, 288});
     addEngineRows("women", QList<int>{female, female, female}, QList<int>{90, 170, 260});
 }
 
 // A higher pitch asked for is heard higher, every voice stays in a speaking
-// range, and a woman's voice stays above 150 Hz.
+// range, a woman's voice above 150 Hz and a man's below 190 Hz.
 void tst_SpeechPlayer::pitchFollowsTheVoice()
 {
     QFETCH(int, engine);
@@ -269,12 +312,11 @@ void tst_SpeechPlayer::pitchFollowsTheVoice()
         const QByteArray what = QStringLiteral("%1 Hz asked, %2 Hz heard from %3")
                                     .arg(pitches[i]).arg(heard).arg(utterance.voiceName).toUtf8();
         QVERIFY2(heard >= 75 && heard <= 310, what.constData());
-        QVERIFY2(heard >= previous, what.constData());
+        QVERIFY2(heard > previous, what.constData());
         if (voiceKind(voice) == VoiceKind::Female)
             QVERIFY2(heard > 150, what.constData());
-        // Only the voice that cannot move its pitch may stay where it was.
-        if (!utterance.voiceName.endsWith(QLatin1String("rms")))
-            QVERIFY2(heard > previous, what.constData());
+        if (voiceKind(voice) == VoiceKind::Male)
+            QVERIFY2(heard < 190, what.constData());
         previous = heard;
     }
 }
@@ -324,6 +366,7 @@ void tst_SpeechPlayer::hostileText_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("gender");
 
     QString everyScript;
     for (char32_t c = 0x20; c < 0x30000; c += 97) {
@@ -335,17 +378,22 @@ void tst_SpeechPlayer::hostileText_data()
         controls += QChar(c) + QStringLiteral("x ");
     controls += QChar(0x7F) + QStringLiteral(" \u200B\u200E\u202E\uFEFF end");
 
-    addEngineRows("empty", QString());
-    addEngineRows("blanks", QStringLiteral(" \t\n  "));
-    addEngineRows("only punctuation", QStringLiteral("?!... ,;:-- \"'()"));
-    addEngineRows("every script", everyScript);
-    addEngineRows("control characters", controls);
-    addEngineRows("lone surrogates", QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00) + QStringLiteral(" b"));
-    addEngineRows("ssml", QStringLiteral("<?xml version=\"1.0\"?><speak><prosody rate=\"x-slow\" "
-                                        "pitch=\"+900%\">slow</prosody><audio src=\"/dev/zero\"/></speak>"));
-    addEngineRows("engine commands", QStringLiteral("\\!rate=5\\ [[ (( \x1b[0m %s%n %% $HOME"));
-    addEngineRows("a word of three hundred letters", QString(300, u'q'));
-    addEngineRows("huge number", QString(60, u'9') + QStringLiteral(".5e999"));
+    // Each engine's voice for a woman and its voice for a man.
+    const auto addRows = [](const char *name, const QString &text) {
+        addEngineRows(name, text, int(SpeechVoice::Gender::Female));
+        addEngineRows(QByteArray(name).append(", a man").constData(), text, int(SpeechVoice::Gender::Male));
+    };
+    addRows("empty", QString());
+    addRows("blanks", QStringLiteral(" \t\n  "));
+    addRows("only punctuation", QStringLiteral("?!... ,;:-- \"'()"));
+    addRows("every script", everyScript);
+    addRows("control characters", controls);
+    addRows("lone surrogates", QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00) + QStringLiteral(" b"));
+    addRows("ssml", QStringLiteral("<?xml version=\"1.0\"?><speak><prosody rate=\"x-slow\" "
+                                  "pitch=\"+900%\">slow</prosody><audio src=\"/dev/zero\"/></speak>"));
+    addRows("engine commands", QStringLiteral("\\!rate=5\\ [[ (( \x1b[0m %s%n %% $HOME"));
+    addRows("a word of three hundred letters", QString(300, u'q'));
+    addRows("huge number", QString(60, u'9') + QStringLiteral(".5e999"));
 }
 
 // Nothing in a text crashes or hangs an engine: what can be spoken is, each
@@ -354,9 +402,12 @@ void tst_SpeechPlayer::hostileText()
 {
     QFETCH(int, engine);
     QFETCH(QString, text);
+    QFETCH(int, gender);
     useEngine(engine);
 
-    const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, SpeechVoice{});
+    SpeechVoice voice;
+    voice.gender = SpeechVoice::Gender(gender);
+    const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, voice);
     QVERIFY(utterance.sampleRate > 0);
     qint64 lastSample = 0;
     for (const SpeechEvent &event : utterance.events) {
