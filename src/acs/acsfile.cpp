@@ -526,12 +526,12 @@ ErrorOr<void> refuseOtherFormats(const QByteArray &data)
         TRY_ASSIGN(const uint32_t signature, reader.u32());
         if (signature == WebSignature)
             return errorAt(QStringLiteral("this is an Agent 2.0 web character file (.acf), which is not "
-                                            "supported; only Agent 2.0 character files (.acs) can be read"),
+                                            "supported; only Agent 2.0 and 1.5 character files (.acs) can be read"),
                              0);
         // An animation file of the web format starts with the version 2.1.
         if (signature == 0x00020001)
             return errorAt(QStringLiteral("this looks like an Agent 2.0 web animation file (.aca), which is "
-                                            "not supported; only Agent 2.0 character files (.acs) can be read"),
+                                            "not supported; only Agent 2.0 and 1.5 character files (.acs) can be read"),
                              0);
         if (signature != Signature)
             return errorAt(QStringLiteral("not an Agent character file (signature %1)")

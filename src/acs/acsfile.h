@@ -13,17 +13,19 @@
 
 namespace acs {
 
-// An Agent 2.0 character file (.acs). Opening reads the header, the character
-// info and every animation; images are decoded on first use and kept in a cache
-// bounded by imageCacheLimit() (images still referenced elsewhere stay alive).
-// Copies share the file and the cache. All methods are safe to call from
-// several threads.
+// An Agent 2.0 character file (.acs), or an Agent 1.5 one, which opening
+// translates into the same character (see acs15file.h). Opening reads the
+// header, the character info and every animation; images are decoded on first
+// use and kept in a cache bounded by imageCacheLimit() (images still referenced
+// elsewhere stay alive). Copies share the file and the cache. All methods are
+// safe to call from several threads.
 class CharacterFile
 {
 public:
     static ErrorOr<CharacterFile> open(const QString &path);
     static ErrorOr<CharacterFile> fromData(QByteArray data);
 
+    // Of the file read, whichever its kind.
     qsizetype fileSize() const;
     const CharacterInfo &info() const;
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <optional>
 
-// The in-memory model of an Agent 2.0 character. The reader fills it and the
-// writer takes it, so a character made in code and one read from a file look
-// the same.
+// The in-memory model of an Agent 2.0 character (Agent 1.5 files are read into
+// it too). The reader fills it and the writer takes it, so a character made in
+// code and one read from a file look the same.
 
 namespace acs {
 

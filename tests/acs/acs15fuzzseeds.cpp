@@ -1,0 +1,39 @@
+// Writes the Agent 1.5 fuzzer's seed files from the character built in code:
+// the whole file, and the decoded streams one after another.
+#include "acs15testcharacter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+bool save(const QDir &dir, const char *name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(QLatin1String(name)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: acs15_fuzz_seeds DIR\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    dir.mkpath(QStringLiteral("."));
+    const acs15test::Character character = acs15test::makeCharacter();
+    QByteArray streams = QByteArray(1, '\1') + character.character;
+    for (const auto &[name, decoded] : character.animations)
+        streams += QByteArray("\0SEP\0", 5) + decoded;
+    return save(dir, "whole", QByteArray(1, '\0') + character.file()) && save(dir, "streams", streams) ? 0 : 1;
+}
