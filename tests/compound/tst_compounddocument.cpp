@@ -31,6 +31,34 @@ QList<std::pair<QString, QByteArray>> sampleStreams()
             {QStringLiteral("empty"), QByteArray()}};
 }
 
+// The document with its sector table grown to 110 sectors, so that the last
+// one is listed in an index sector rather than in the header. The added
+// sectors link nothing: they describe sectors past the end of the file.
+QByteArray withIndexSector(QByteArray bytes, const compoundtest::Layout &layout)
+{
+    constexpr uint32_t Added = 109;
+    const uint32_t firstAdded = layout.sectorCount;
+    const uint32_t index = firstAdded + Added;
+    Q_ASSERT(index < 128); // the first table sector still describes them all
+    QByteArray freeSector(512, char(0xFF));
+    for (uint32_t i = 0; i < Added; ++i)
+        bytes.append(freeSector);
+    QByteArray indexSector = freeSector;
+    put32(indexSector, 0, firstAdded + Added - 1);
+    put32(indexSector, 508, compoundtest::EndOfChain);
+    bytes.append(indexSector);
+    for (uint32_t i = 0; i < Added; ++i) {
+        put32(bytes, layout.fatOffset() + 4 * (firstAdded + i), 0xFFFFFFFD); // a table sector
+        if (i < 108)
+            put32(bytes, 76 + 4 * (i + 1), firstAdded + i);
+    }
+    put32(bytes, layout.fatOffset() + 4 * index, 0xFFFFFFFC); // an index sector
+    put32(bytes, 44, 1 + Added);
+    put32(bytes, 68, index);
+    put32(bytes, 72, 1);
+    return bytes;
+}
+
 } // namespace
 
 class TestCompoundDocument : public QObject
@@ -48,15 +76,22 @@ private Q_SLOTS:
 void TestCompoundDocument::readsStreams_data()
 {
     QTest::addColumn<int>("version");
-    QTest::newRow("version 3, 512-byte sectors") << 3;
-    QTest::newRow("version 4, 4096-byte sectors") << 4;
+    QTest::addColumn<bool>("indexSector");
+    QTest::newRow("version 3, 512-byte sectors") << 3 << false;
+    QTest::newRow("version 4, 4096-byte sectors") << 4 << false;
+    QTest::newRow("version 3, sector table index sector") << 3 << true;
 }
 
 void TestCompoundDocument::readsStreams()
 {
     QFETCH(int, version);
+    QFETCH(bool, indexSector);
     const auto streams = sampleStreams();
-    const auto document = compound::Document::open(compoundtest::document(streams, version), QLatin1StringView("TEST"));
+    compoundtest::Layout layout;
+    QByteArray bytes = compoundtest::document(streams, version, &layout);
+    if (indexSector)
+        bytes = withIndexSector(bytes, layout);
+    const auto document = compound::Document::open(bytes, QLatin1StringView("TEST"));
     QVERIFY2(document.hasValue(), qPrintable(document.errorMessage()));
     QCOMPARE(document->streamNames(), (QStringList{QStringLiteral("short"), QStringLiteral("long"), QStringLiteral("empty")}));
     for (const auto &[name, bytes] : streams) {
@@ -112,6 +147,13 @@ void TestCompoundDocument::damaged_data()
     row("second sector table sector unset", Open, {}, "sector table sector 4294967295",
         [](QByteArray &b) { put32(b, 44, 2); });
     row("sector table beyond the file", Open, {}, "not in the file", [](QByteArray &b) { put32(b, 76, 4000); });
+    QTest::newRow("sector table index sector not counted")
+        << [&] {
+               QByteArray b = withIndexSector(good, l);
+               put32(b, 72, 0);
+               return b;
+           }()
+        << Open << QString() << "index sector";
     row("directory starts beyond the sector table", Open, {}, "not in the file",
         [](QByteArray &b) { put32(b, 48, 0x00FFFFFF); });
     row("directory chain loops", Open, {}, "loops back",
