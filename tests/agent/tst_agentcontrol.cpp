@@ -1,6 +1,7 @@
 // The character control: request order, the speech it makes, its windows.
 
 #include "acs/acswriter.h"
+#include "../acs/acs15testcharacter.h"
 #include "agent/agentcontrol.h"
 #include "speech/speechoutput.h"
 
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void nameFollowsLanguage_data();
     void nameFollowsLanguage();
     void requestsRunInOrder();
+    void agent15CharacterPlays();
     void manyRequestsQueuedAtOnce();
     void emptyText_data();
     void emptyText();
@@ -288,6 +290,28 @@ void tst_AgentControl::requestsRunInOrder()
     // The words reached the output in the order spoken.
     QVERIFY(m_capture);
     QCOMPARE(m_capture->begun(), 2);
+    QVERIFY(!m_capture->samples().isEmpty());
+}
+
+void tst_AgentControl::agent15CharacterPlays()
+{
+    const QString path = m_dir.filePath(QStringLiteral("tess15.acs"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(acs15test::makeCharacter().file());
+    file.close();
+    AgentCharacter *character = load(true, true, path);
+    QVERIFY(character);
+    QCOMPARE(character->Name(), QStringLiteral("Tess"));
+    Log log(character);
+    character->Show();
+    character->Speak(QStringLiteral("Hello"));
+    const int hide = character->Hide();
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 20000);
+    QCOMPARE(log.only(QStringLiteral("completed")),
+             (QStringList{QStringLiteral("Show"), QStringLiteral("Speak Hello"), QStringLiteral("Hide")}));
+    QVERIFY(!character->isVisibleOnScreen());
+    QVERIFY(m_capture);
     QVERIFY(!m_capture->samples().isEmpty());
 }
 
