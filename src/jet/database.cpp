@@ -36,12 +36,10 @@ Database::~Database() = default;
 
 Result<Database> Database::open(const QString &path, const QString &password)
 {
-    const std::string name = QDir::toNativeSeparators(path).toStdString();
-    std::string contents;
-    if (const Outcome read = readWholeFile(QFile::encodeName(path).toStdString(), name, &contents); !read)
-        return errorOf(read);
     auto d = std::make_unique<Private>();
-    if (const Outcome opened = JetFile::open(std::move(contents), password.toStdString(), name, &d->file); !opened)
+    const Outcome opened = JetFile::openFile(QFile::encodeName(path).toStdString(), password.toStdString(),
+                                             QDir::toNativeSeparators(path).toStdString(), &d->file);
+    if (!opened)
         return errorOf(opened);
     return Database(std::move(d));
 }

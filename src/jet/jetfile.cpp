@@ -232,6 +232,52 @@ struct PageStream
     static int close(void *) { return 0; }
 };
 
+// Reads the whole file at path into contents. Messages name the file by
+// displayName.
+Outcome readWholeFile(const std::string &path, std::string_view displayName, std::string *contents)
+{
+    const auto fail = [&](std::string_view what) { return Outcome::failure(failureText(displayName, what)); };
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0)
+        return fail("the file does not exist.");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &status) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        return fail("file to open is a directory");
+    if (status.st_size > MaxFileSize)
+        return fail(NotJet);
+    // One byte more than the file's size, so that its end shows without
+    // growing the buffer; a file that grows meanwhile still reads whole.
+    contents->clear();
+    contents->resize(size_t(std::max<off_t>(status.st_size, 0)) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == contents->size())
+            contents->resize(2 * filled);
+        const ssize_t count = ::read(fd, contents->data() + filled, contents->size() - filled);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(std::strerror(errno));
+        }
+        if (count == 0)
+            break;
+        filled += size_t(count);
+        if (std::int64_t(filled) > MaxFileSize)
+            return fail(NotJet);
+    }
+    contents->resize(filled);
+    return {};
+}
+
 } // namespace
 
 bool isTextLike(ColumnKind kind)
@@ -379,50 +425,6 @@ void cryptPages(std::span<char> file, std::ptrdiff_t pageSize, std::uint32_t dat
         rc4Xor(rc4Key(databaseKey ^ std::uint32_t(page)), file.data() + page * pageSize, pageSize);
 }
 
-Outcome readWholeFile(const std::string &path, std::string_view displayName, std::string *contents)
-{
-    const auto fail = [&](std::string_view what) { return Outcome::failure(failureText(displayName, what)); };
-    struct stat status = {};
-    if (::stat(path.c_str(), &status) != 0)
-        return fail("the file does not exist.");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &status) != 0)
-        return fail(std::strerror(errno));
-    if (S_ISDIR(status.st_mode))
-        return fail("file to open is a directory");
-    if (status.st_size > MaxFileSize)
-        return fail(NotJet);
-    // One byte more than the file's size, so that its end shows without
-    // growing the buffer; a file that grows meanwhile still reads whole.
-    contents->clear();
-    contents->resize(size_t(std::max<off_t>(status.st_size, 0)) + 1);
-    size_t filled = 0;
-    for (;;) {
-        if (filled == contents->size())
-            contents->resize(2 * filled);
-        const ssize_t count = ::read(fd, contents->data() + filled, contents->size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(std::strerror(errno));
-        }
-        if (count == 0)
-            break;
-        filled += size_t(count);
-        if (std::int64_t(filled) > MaxFileSize)
-            return fail(NotJet);
-    }
-    contents->resize(filled);
-    return {};
-}
-
 struct JetFile::Private
 {
     ~Private()
@@ -533,6 +535,15 @@ Outcome JetFile::open(std::string contents, std::string_view password, std::stri
     }
     *file = std::unique_ptr<JetFile>(new JetFile(std::move(d)));
     return {};
+}
+
+Outcome JetFile::openFile(const std::string &path, std::string_view password, std::string displayName,
+                          std::unique_ptr<JetFile> *file)
+{
+    std::string contents;
+    if (Outcome read = readWholeFile(path, displayName, &contents); !read)
+        return read;
+    return open(std::move(contents), password, std::move(displayName), file);
 }
 
 bool JetFile::Private::usePageStream()

@@ -98,10 +98,6 @@ void cryptPages(std::span<char> file, std::ptrdiff_t pageSize, std::uint32_t dat
 // part of page 0, which must be whole.
 void maskHeaderRegion(std::span<char> page, Format format);
 
-// Reads the whole file at path into contents. Messages name the file by
-// displayName.
-Outcome readWholeFile(const std::string &path, std::string_view displayName, std::string *contents);
-
 // Whether two names (UTF-8) are the same name to Jet, which ignores case.
 bool sameName(std::string_view a, std::string_view b);
 
@@ -122,6 +118,9 @@ public:
     // displayName names the file in messages.
     static Outcome open(std::string contents, std::string_view password, std::string displayName,
                         std::unique_ptr<JetFile> *file);
+    // The same for the file at path, read whole.
+    static Outcome openFile(const std::string &path, std::string_view password, std::string displayName,
+                            std::unique_ptr<JetFile> *file);
 
     JetFile(const JetFile &) = delete;
     JetFile &operator=(const JetFile &) = delete;

@@ -325,12 +325,8 @@ int dump(const Options &options, const std::function<jet::Outcome(std::string *)
     }
     const LibraryMessagesHidden quiet;
     const std::string &path = options.positional[0];
-    std::string contents;
     std::unique_ptr<jet::JetFile> file;
-    jet::Outcome opened = jet::readWholeFile(path, path, &contents);
-    if (opened)
-        opened = jet::JetFile::open(std::move(contents), pwd, path, &file);
-    if (!opened) {
+    if (const jet::Outcome opened = jet::JetFile::openFile(path, pwd, path, &file); !opened) {
         errors += opened.message() + '\n';
         return ExitFailed;
     }
