@@ -77,6 +77,10 @@ private Q_SLOTS:
     void initTestCase();
     void password_data();
     void password();
+    void passwordBeyondAscii_data();
+    void passwordBeyondAscii();
+    void sameName_data();
+    void sameName();
     void roundTrip_data();
     void roundTrip();
     void nullsAndTables();
@@ -154,6 +158,56 @@ void tst_Database::password()
         QVERIFY(!database->tableNames().isEmpty());
     else
         QCOMPARE(database.errorMessage(), QStringLiteral("Not a valid password."));
+}
+
+void tst_Database::passwordBeyondAscii_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+
+    // Stored as UTF-16, the clef as a surrogate pair.
+    QTest::newRow("same") << QStringLiteral("Pässwörd \U0001D11E") << true;
+    QTest::newRow("other case") << QStringLiteral("PÄSSWÖRD \U0001D11E") << false;
+    QTest::newRow("without the clef") << QStringLiteral("Pässwörd ") << false;
+    QTest::newRow("plain letters") << QStringLiteral("Passwort \U0001D11E") << false;
+}
+
+void tst_Database::passwordBeyondAscii()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+    const QString path = m_dir.filePath(QStringLiteral("accents.mdb"));
+    QVERIFY(writeJet4Database(path, {textTable(QStringLiteral("Words"), {QStringLiteral("one")})},
+                              QStringLiteral("Pässwörd \U0001D11E")));
+    Result<Database> database = Database::open(path, password);
+    QCOMPARE(database.hasValue(), opens);
+    if (!opens)
+        QCOMPARE(database.errorMessage(), QStringLiteral("Not a valid password."));
+}
+
+void tst_Database::sameName_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("equal") << "FlashA" << "FlashA" << true;
+    QTest::newRow("ASCII case") << "FlashA" << "fLASHa" << true;
+    QTest::newRow("prefix") << "Flash" << "FlashA" << false;
+    QTest::newRow("accented case") << "Ärger Über" << "ärger über" << true;
+    QTest::newRow("accent differs") << "Arger" << "Ärger" << false;
+    QTest::newRow("Greek case") << "ΑΒΓ" << "αβγ" << true;
+    QTest::newRow("Cyrillic differs") << "Вопросы" << "Ответы" << false;
+    QTest::newRow("empty") << "" << "" << true;
+}
+
+void tst_Database::sameName()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(jet::sameName(a.toStdString(), b.toStdString()), same);
+    QCOMPARE(jet::sameName(b.toStdString(), a.toStdString()), same);
 }
 
 void tst_Database::roundTrip_data()
