@@ -108,14 +108,14 @@ public:
 
     QString error()
     {
-        waitUntilStarted();
+        waitUntilProbed();
         std::lock_guard lock(m_mutex);
         return m_error;
     }
 
     QStringList engineNames()
     {
-        waitUntilStarted();
+        waitUntilProbed();
         std::lock_guard lock(m_mutex);
         return m_engineNames;
     }
@@ -161,10 +161,13 @@ private:
         m_thread.join();
     }
 
-    void waitUntilStarted()
+    // Until every engine has been started and knows whether it can speak.
+    void waitUntilProbed()
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_started; });
+        m_probeWanted = true;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_probed || m_stopping; });
     }
 
     bool isCancelled(quint64 id)
@@ -180,9 +183,16 @@ private:
             Request request;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                m_wake.wait(lock, [this] {
+                    return m_stopping || !m_queue.empty() || (m_probeWanted && !m_probed);
+                });
                 if (m_stopping)
                     break;
+                if (m_queue.empty()) {
+                    lock.unlock();
+                    espeak();
+                    continue;
+                }
                 request = std::move(m_queue.front());
                 m_queue.pop_front();
             }
@@ -210,33 +220,46 @@ private:
     // The engines start on this thread, which alone ever touches them.
     void initialise()
     {
-        m_espeak = createEspeakEngine();
         m_flite = createFliteEngine();
         std::lock_guard lock(m_mutex);
-        m_error = m_espeak->error();
-        for (const SpeechEngine *engine : {m_flite.get(), m_espeak.get()}) {
-            if (engine->error().isEmpty())
-                m_engineNames.append(engine->name());
+        if (m_flite->error().isEmpty())
+            m_engineNames.append(m_flite->name());
+    }
+
+    // espeak-ng reads some 850 KB of phoneme tables and dictionaries when it
+    // starts, so it starts only when a text needs it or someone asks which
+    // engines can speak: a character that speaks English through Flite never
+    // pays for it.
+    SpeechEngine *espeak()
+    {
+        if (!m_espeak) {
+            m_espeak = createEspeakEngine();
+            std::lock_guard lock(m_mutex);
+            m_error = m_espeak->error();
+            if (m_error.isEmpty())
+                m_engineNames.append(m_espeak->name());
+            m_probed = true;
+            m_wake.notify_all();
         }
-        m_started = true;
-        m_wake.notify_all();
+        return m_espeak.get();
     }
 
     // The engine and voice for a request: Flite where it is wanted and has a
     // voice that fits, else espeak-ng.
-    std::pair<SpeechEngine *, QString> choose(const Request &request) const
+    std::pair<SpeechEngine *, QString> choose(const Request &request)
     {
         if (request.choice != SpeechEngineChoice::EspeakNg && m_flite->error().isEmpty()) {
             const QString voice = m_flite->voiceFor(request.voice);
             if (!voice.isEmpty())
                 return {m_flite.get(), voice};
         }
-        if (!m_espeak->error().isEmpty())
+        SpeechEngine *fallback = espeak();
+        if (!fallback->error().isEmpty())
             return {nullptr, QString()};
         SpeechVoice voice = request.voice;
         if (voice.name.startsWith(QLatin1String("cmu_")))
             voice.name.clear(); // a Flite voice asked for by name, and Flite cannot speak
-        return {m_espeak.get(), m_espeak->voiceFor(voice)};
+        return {fallback, fallback->voiceFor(voice)};
     }
 
     void synthesize(const Request &request)
@@ -313,7 +336,8 @@ private:
     quint64 m_nextId = 1;
     quint64 m_doneUpTo = 0; // requests up to this one are done
     bool m_stopping = false;
-    bool m_started = false;
+    bool m_probeWanted = false; // someone waits to learn which engines can speak
+    bool m_probed = false;      // every engine has started
     QString m_error;
     QStringList m_engineNames;
 
