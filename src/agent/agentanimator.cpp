@@ -13,12 +13,13 @@ constexpr int MinFrameMSecs = 10;
 constexpr int MaxSteps = 600;
 // Exit branches that lead in circles are cut off after this many frames.
 constexpr int MaxExitSteps = 100;
-// Rendered frames kept, in kilobytes: the frames of the animations that come
-// round again (rest pose, speaking, the idles), about 32 frames of a
+// Rendered frames kept, in kilobytes: the few frames a looping animation
+// (the rest pose, a dozing idle) shows over and over, 8 frames of a
 // 128-pixel character. A frame not kept is composed again in well under a
 // millisecond (every frame of a 2 MB character, images decoded afresh, takes
-// about 55 ms), so more would cost memory and gain nothing visible.
-constexpr int FrameCacheKBytes = 2 * 1024;
+// about 27 ms of processor time for 967 frames), so more would cost memory
+// and gain nothing visible.
+constexpr int FrameCacheKBytes = 512;
 } // namespace
 
 AgentAnimator::AgentAnimator(const acs::CharacterFile &file, QObject *parent)

@@ -42,7 +42,7 @@ constexpr int TrimAfterRestMSecs = 5000;
 // composed, so these are needed only while a new frame is being composed;
 // decoding again is cheap (a whole 2 MB character takes about 26 ms), and
 // the reader's own default would let a large character hold 64 MB.
-constexpr qsizetype ImageCacheBytes = 4 * 1024 * 1024;
+constexpr qsizetype ImageCacheBytes = 1024 * 1024;
 
 int nextRequestId()
 {
