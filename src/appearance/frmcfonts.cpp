@@ -1,6 +1,7 @@
 #include "appearance/frmcfonts.h"
 
 #include "appearance/colortable.h"
+#include "appearance/paletteaccessibility.h"
 #include "appearance/quizlooks.h"
 #include "appearance/tiledbackground.h"
 #include "appearance/windowsupport.h"
@@ -12,6 +13,7 @@
 #include "forms/twips.h"
 #include "forms/windowregistry.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -40,6 +42,9 @@ constexpr int NavajoWhiteIndex = 12;
 constexpr int BlackIndex = 26;
 constexpr double SampleStartPoints = 12.0;
 constexpr char StartStatus[] = "FontSize = 8.25";
+// Page Up and Page Down move the keyboard's swatch by this many rows, as a
+// click in the scroll bar's track moves the palette.
+constexpr int SwatchRowsAPage = ScrollLargeChange;
 
 enum Action { BoldAction = 0, LargerAction = 1, SmallerAction = 2, ItalicAction = 3 };
 
@@ -83,6 +88,7 @@ frmCFonts::frmCFonts(QWidget *parent)
     : forms::Form(parent)
 {
     setUpWindow(QString::fromLatin1(programinfo::WindowCaption), Border::FixedSingle);
+    appearance::installPaletteAccessibility();
     // The window is about 8415 x 6840 twips outside; its client area is made
     // tall enough that "Exit" (bottom edge at 6630) shows whole under any
     // title bar.
@@ -166,6 +172,10 @@ void frmCFonts::setUpControls()
     VScroll1->setValue(1);
     // The text stands at the top: the buttons cover the box's lower part.
     Text1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The palette is worked from the keyboard too: Tab reaches it, the arrow
+    // keys move a marked swatch, Space or Enter picks it.
+    Picture2->setFocusPolicy(Qt::StrongFocus);
+    Picture2->setFocusRect(swatchRect(m_currentSwatch));
 }
 
 void frmCFonts::createConnections()
@@ -390,6 +400,103 @@ void frmCFonts::List1_Click()
     changeQuizFonts([&family](const QFont &font) { return withFamily(font, family); });
 }
 
+QRect frmCFonts::swatchRect(int index)
+{
+    const int row = index / SwatchesPerRow;
+    const int column = index % SwatchesPerRow;
+    const auto px = [](double x) { return int(std::lround(x * unitWidthPixels())); };
+    const auto py = [](double y) { return int(std::lround(y * unitHeightPixels())); };
+    const int left = px(column * SwatchWidthUnits);
+    const int top = py(row);
+    return QRect(left, top, px((column + 1) * SwatchWidthUnits) - left, py(row + 1) - top);
+}
+
+void frmCFonts::setCurrentSwatch(int index)
+{
+    if (!CFonts::ColorTable.isValidIndex(index))
+        return;
+    moveCurrentSwatch(index);
+    scrollToSwatch(index);
+}
+
+void frmCFonts::pickSwatch(int index)
+{
+    if (!CFonts::ColorTable.isValidIndex(index))
+        return;
+    setCurrentSwatch(index);
+    Picture2_MouseUp((index % SwatchesPerRow + 0.5) * SwatchWidthUnits, index / SwatchesPerRow + 0.5);
+}
+
+void frmCFonts::moveCurrentSwatch(int index)
+{
+    if (index == m_currentSwatch)
+        return;
+    m_currentSwatch = index;
+    Picture2->setFocusRect(swatchRect(index));
+    appearance::announceCurrentSwatch(this);
+}
+
+// Brings the swatch's row whole into the viewport, moving as little as it can.
+void frmCFonts::scrollToSwatch(int index)
+{
+    const int row = index / SwatchesPerRow;
+    const int rowsInView = std::max(1, int(Picture1->height() / unitHeightPixels()));
+    if (row < VScroll1->value())
+        VScroll1->setValue(row);
+    else if (row >= VScroll1->value() + rowsInView)
+        VScroll1->setValue(row - rowsInView + 1);
+}
+
+// Left and Right step through the colours in their order, Up and Down move a
+// row, Page Up and Page Down ten rows, Home and End go to the first and the
+// last colour; Space and Enter pick as a click does.
+bool frmCFonts::paletteKeyPress(int key)
+{
+    const int last = CFonts::ColorCount - 1;
+    const int current = m_currentSwatch;
+    const auto byRows = [current, last](int rows) {
+        const int target = current + rows * SwatchesPerRow;
+        return target < 0 || target > last ? current : target;
+    };
+    switch (key) {
+    case Qt::Key_Left:
+        setCurrentSwatch(std::max(0, current - 1));
+        return true;
+    case Qt::Key_Right:
+        setCurrentSwatch(std::min(last, current + 1));
+        return true;
+    case Qt::Key_Up:
+        setCurrentSwatch(byRows(-1));
+        return true;
+    case Qt::Key_Down:
+        setCurrentSwatch(byRows(1));
+        return true;
+    case Qt::Key_PageUp:
+        setCurrentSwatch(std::max(current % SwatchesPerRow, current - SwatchRowsAPage * SwatchesPerRow));
+        return true;
+    case Qt::Key_PageDown: {
+        int target = current;
+        for (int rows = 0; rows < SwatchRowsAPage && target + SwatchesPerRow <= last; ++rows)
+            target += SwatchesPerRow;
+        setCurrentSwatch(target);
+        return true;
+    }
+    case Qt::Key_Home:
+        setCurrentSwatch(0);
+        return true;
+    case Qt::Key_End:
+        setCurrentSwatch(last);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        pickSwatch(current);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmCFonts::scrollCanvas(int value)
 {
     Picture2->move(Picture2->x(), -forms::twipsToPixels(value * TwipsPerUnitY, forms::TwipsPerPixelY()));
@@ -399,8 +506,20 @@ bool frmCFonts::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Picture2 && event->type() == QEvent::MouseButtonRelease) {
         const QPointF at = static_cast<QMouseEvent *>(event)->position();
-        Picture2_MouseUp(at.x() / unitWidthPixels(), at.y() / unitHeightPixels());
+        const double x = at.x() / unitWidthPixels();
+        const double y = at.y() / unitHeightPixels();
+        // The keyboard goes on from the swatch the mouse picked.
+        if (const std::optional<int> picked = pickIndex(x, y); picked && CFonts::ColorTable.isValidIndex(*picked))
+            moveCurrentSwatch(*picked);
+        Picture2_MouseUp(x, y);
         return true;
+    }
+    if (watched == Picture2 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return forms::Form::eventFilter(watched, event);
+        if (paletteKeyPress(key->key()))
+            return true;
     }
     return forms::Form::eventFilter(watched, event);
 }

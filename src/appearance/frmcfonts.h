@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLineEdit;
+class QRect;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -52,6 +53,16 @@ public:
 
     // The release on the canvas, in its character units; any button picks.
     void Picture2_MouseUp(double x, double y);
+
+    // The swatch the keyboard stands on (marked while the palette has the
+    // focus) and the one that Space, Enter or the accessibility bus's Press
+    // picks. Moving it scrolls the palette to show it.
+    int currentSwatch() const { return m_currentSwatch; }
+    void setCurrentSwatch(int index);
+    // Picks the swatch exactly as a mouse release on its middle does.
+    void pickSwatch(int index);
+    // Where swatch 'index' is drawn on the canvas, outline included.
+    static QRect swatchRect(int index);
     // The four buttons: 0 "Bold", 1 "+", 2 "-", 3 "Italic".
     void cmdAction_Click(int index);
     void List1_Click();
@@ -92,10 +103,15 @@ private:
     void setUpControls();
     void createConnections();
     void scrollCanvas(int value);
+    void moveCurrentSwatch(int index);
+    void scrollToSwatch(int index);
+    bool paletteKeyPress(int key);
 
     // The quiz window's boxes, skipped when the quiz window is not open.
     appearance::QuizLooks *quiz() const;
     void changeQuizFonts(const std::function<QFont(const QFont &)> &change);
     void setQuizForeColor(quint32 foreColor);
     void setQuizBackColor(quint32 backColor);
+
+    int m_currentSwatch = 0;
 };

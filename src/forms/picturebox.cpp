@@ -99,6 +99,14 @@ void PictureBox::click()
         Q_EMIT clicked();
 }
 
+void PictureBox::setFocusRect(const QRect &rect)
+{
+    if (rect == m_focusRect)
+        return;
+    m_focusRect = rect;
+    update();
+}
+
 QSize PictureBox::sizeHint() const
 {
     return hasPicture() ? m_picture.size() : QWidget::sizeHint();
@@ -119,8 +127,27 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, image());
-    if (m_isButton && hasFocus())
+    if (!hasFocus())
+        return;
+    // The marks are painted over the retained image, never into it, so what
+    // was drawn there stays as it was.
+    if (!m_focusRect.isNull())
+        drawCellMark(painter);
+    else if (m_isButton)
         drawFocusMark(painter);
+}
+
+void PictureBox::drawCellMark(QPainter &painter) const
+{
+    // Dark, light and dark rings on and around the cell's outline, so the
+    // mark shows on every colour, light or dark, the cell may have.
+    painter.setBrush(Qt::NoBrush);
+    QRect ring = m_focusRect.adjusted(-1, -1, 1, 1);
+    for (const Qt::GlobalColor color : {Qt::black, Qt::white, Qt::black}) {
+        painter.setPen(QPen(color, 1, Qt::SolidLine));
+        painter.drawRect(ring);
+        ring.adjust(1, 1, -1, -1);
+    }
 }
 
 void PictureBox::drawFocusMark(QPainter &painter) const

@@ -48,6 +48,12 @@ public:
     // Presses the button as a click does.
     void click();
 
+    // The current cell of a box drawn as a grid of cells, marked while the
+    // box has the keyboard focus; 'rect' traces the cell's outline as
+    // QPainter::drawRect() does. Null: no cell, and a button marks itself.
+    void setFocusRect(const QRect &rect);
+    QRect focusRect() const { return m_focusRect; }
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -63,6 +69,7 @@ protected:
 
 private:
     void drawFocusMark(QPainter &painter) const;
+    void drawCellMark(QPainter &painter) const;
     void rebuildImage();
     void fitImageToSize();
 
@@ -72,6 +79,7 @@ private:
     bool m_autoSize = false;
     bool m_isButton = false;
     bool m_pressed = false;
+    QRect m_focusRect;
 };
 
 } // namespace forms

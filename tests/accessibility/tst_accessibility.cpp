@@ -3,6 +3,7 @@
 #include "quizprogramfolder.h"
 
 #include "acs/acswriter.h"
+#include "appearance/colortable.h"
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "character/loadcharacter.h"
@@ -44,6 +45,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -60,6 +62,24 @@ jet::TableDefinition section(const QString &name, int rows)
         table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
                            QStringLiteral("%1 answer %2").arg(name).arg(id)});
     return table;
+}
+
+// A text box's colours as "#text on #background".
+QString coloursText(const QWidget *box)
+{
+    return box->palette().color(QPalette::Text).name() + QStringLiteral(" on ")
+           + box->palette().color(QPalette::Base).name();
+}
+
+// A swatch of the colour palette is named "Picture2/<colour>".
+std::optional<int> swatchNamed(const QString &name)
+{
+    const QString colour = name.section(QLatin1Char('/'), 1);
+    for (int i = 0; !colour.isEmpty() && i < CFonts::ColorCount; ++i) {
+        if (CFonts::ColorTable.name(i) == colour)
+            return i;
+    }
+    return std::nullopt;
 }
 
 QString fontText(const QFont &font)
@@ -120,6 +140,7 @@ private Q_SLOTS:
 
     void rolesNamesAndActions_data();
     void rolesNamesAndActions();
+    void paletteListsEverySwatch();
     void actionDoesWhatTheMouseDoes_data();
     void actionDoesWhatTheMouseDoes();
     void keyboard_data();
@@ -247,7 +268,7 @@ QObject *TestAccessibility::control(const QString &window, const QString &name) 
         return nullptr;
     if (form->objectName() == name || name.isEmpty())
         return form;
-    return form->findChild<QObject *>(name);
+    return form->findChild<QObject *>(name.section(QLatin1Char('/'), 0, 0));
 }
 
 QAccessibleInterface *TestAccessibility::interfaceOf(const QString &window, const QString &name) const
@@ -260,6 +281,10 @@ QAccessibleInterface *TestAccessibility::interfaceOf(const QString &window, cons
     if (auto *list = qobject_cast<QListWidget *>(object)) {
         QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
         return findByName(listInterface, QAccessible::ListItem, list->item(1)->text());
+    }
+    if (object && name.contains(QLatin1Char('/'))) {
+        QAccessibleInterface *palette = QAccessible::queryAccessibleInterface(object);
+        return findByName(palette, QAccessible::ListItem, name.section(QLatin1Char('/'), 1));
     }
     return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
 }
@@ -285,6 +310,7 @@ QMap<QString, QString> TestAccessibility::snapshot() const
         state[QStringLiteral("character")] = quiz->Option1[1]->isChecked() ? QStringLiteral("Hide") : QStringLiteral("Show");
         state[QStringLiteral("timer")] = quiz->Timer1->isActive() ? QStringLiteral("running") : QStringLiteral("stopped");
         state[QStringLiteral("quiz font")] = fontText(quiz->Text1->font());
+        state[QStringLiteral("quiz colours")] = coloursText(quiz->Text1);
         const QImage &tile = quiz->Picture4->picture();
         state[QStringLiteral("tile")] = tile.isNull() ? QString() : QColor(tile.pixel(50, 50)).name();
     }
@@ -294,6 +320,8 @@ QMap<QString, QString> TestAccessibility::snapshot() const
         state[QStringLiteral("sample text")] = fonts->Text5->toPlainText();
         state[QStringLiteral("colour choice")] = fonts->Option1[1]->isChecked() ? QStringLiteral("Forecolor")
                                                                                  : QStringLiteral("Backcolor");
+        state[QStringLiteral("sample colours")] = coloursText(fonts->Text5);
+        state[QStringLiteral("swatch")] = CFonts::ColorTable.name(fonts->currentSwatch()).value_or(QString());
     }
     state[QStringLiteral("requests")] = m_requests.join(QLatin1Char('|'));
     state[QStringLiteral("addresses")] = m_addresses.join(QLatin1Char('|'));
@@ -369,6 +397,9 @@ bool TestAccessibility::perform(const QString &window, const QString &name, cons
     } else if (auto *list = qobject_cast<QListWidget *>(object)) {
         const QRect item = list->visualItemRect(list->item(1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    } else if (const std::optional<int> swatch = swatchNamed(name)) {
+        QTest::mouseClick(static_cast<QWidget *>(object), Qt::LeftButton, {},
+                          frmCFonts::swatchRect(*swatch).center());
     } else {
         auto *widget = static_cast<QWidget *>(object);
         // Check boxes and option buttons are clicked on their tick square.
@@ -446,6 +477,9 @@ void TestAccessibility::rolesNamesAndActions_data()
     row("section", "frmFlash", "Option1(0)", QAccessible::RadioButton, QStringLiteral("Show Character"), checkable);
     row("section", "frmFlash", "Option1(1)", QAccessible::RadioButton, QStringLiteral("Hide Character"), checkable);
     row("fonts", "frmCFonts", "Option1(1)", QAccessible::RadioButton, QStringLiteral("Forecolor"), checkable);
+    row("fonts", "frmCFonts", "Picture2", QAccessible::List, QStringLiteral("Colour palette"), {});
+    row("fonts", "frmCFonts", "Picture2/Snow", QAccessible::ListItem, QStringLiteral("Snow"), pressable);
+    row("fonts", "frmCFonts", "Picture2/LightGreen", QAccessible::ListItem, QStringLiteral("LightGreen"), pressable);
     row("wallpaper", "frmWallpaper", "Picture12", QAccessible::Button, QStringLiteral("Tile 12"), pressable);
     const QStringList link{press, QStringLiteral("Jump"), focus};
     for (const char *label : {"Label3", "Label4", "Label8", "Label6", "Label9"}) {
@@ -478,6 +512,41 @@ void TestAccessibility::rolesNamesAndActions()
     }
 }
 
+// The palette's items are its 455 swatches in the grid's order, each with
+// its colour's text and its place on screen, and the one the keyboard stands
+// on has the focus.
+void TestAccessibility::paletteListsEverySwatch()
+{
+    setUp(QStringLiteral("fonts"));
+    auto *fonts = forms::WindowRegistry::instance().find<frmCFonts>();
+    QVERIFY(activate(fonts));
+    QAccessibleInterface *palette = QAccessible::queryAccessibleInterface(fonts->Picture2);
+    QVERIFY(palette);
+    QCOMPARE(palette->childCount(), CFonts::ColorCount);
+    QAccessibleInterface *black = palette->child(26);
+    QVERIFY(black);
+    QCOMPARE(black->text(QAccessible::Name), QStringLiteral("Black"));
+    QCOMPARE(black->text(QAccessible::Description), QStringLiteral("#000000"));
+    QCOMPARE(black->parent(), palette);
+    QCOMPARE(palette->indexOfChild(black), 26);
+    QCOMPARE(palette->child(26), black); // the same item every time
+    const QRect onScreen = black->rect();
+    QCOMPARE(onScreen.topLeft(), fonts->Picture2->mapToGlobal(frmCFonts::swatchRect(26).topLeft()));
+    QCOMPARE(palette->childAt(onScreen.center().x(), onScreen.center().y()), black);
+    QVERIFY(!black->state().offscreen);
+    QVERIFY(palette->child(454)->state().offscreen); // row 50, below the viewport
+
+    QVERIFY(!palette->focusChild());
+    black->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QVERIFY(fonts->Picture2->hasFocus());
+    QCOMPARE(fonts->currentSwatch(), 26);
+    QCOMPARE(palette->focusChild(), black);
+    QVERIFY(black->state().focused);
+    QTest::keyClick(fonts->Picture2, Qt::Key_Right);
+    QCOMPARE(palette->focusChild(), palette->child(27));
+    QVERIFY(!black->state().focused);
+}
+
 void TestAccessibility::actionDoesWhatTheMouseDoes_data()
 {
     QTest::addColumn<QString>("setup");
@@ -499,8 +568,8 @@ void TestAccessibility::actionDoesWhatTheMouseDoes_data()
 
     // The terms window.
     row("intro", "frmIntro", "Command1", press,
-        {"answer=hidden", "character=Show", "dialogs=1", "question=FlashA question 1", "quiz font=14.25",
-         "requests=Show|" + welcome, "tile=#008083", "timer=stopped", "windows=frmFlash"});
+        {"answer=hidden", "character=Show", "dialogs=1", "question=FlashA question 1", "quiz colours=#000000 on #ffffff",
+         "quiz font=14.25", "requests=Show|" + welcome, "tile=#008083", "timer=stopped", "windows=frmFlash"});
     row("intro", "frmIntro", "Command2", press, {"windows="});
     row("intro", "frmIntro", "Command3", press, {"windows=frmIntro,FrmAbout"});
 
@@ -528,8 +597,8 @@ void TestAccessibility::actionDoesWhatTheMouseDoes_data()
     row("section", "frmFlash", "Option1(0)", toggle, {"requests=Show"});
     row("section", "frmFlash", "Command3", press, {"dialogs=1"});
     row("section", "frmFlash", "Command5", press,
-        {"colour choice=Backcolor", "sample=12", "sample text={first font}", "status=FontSize = 8.25",
-         "windows=frmFlash,frmCFonts"});
+        {"colour choice=Backcolor", "sample=12", "sample colours=#000000 on #ffdead", "sample text={first font}",
+         "status=FontSize = 8.25", "swatch=Snow", "windows=frmFlash,frmCFonts"});
     row("section", "frmFlash", "Command9", press, {"windows=frmFlash,frmWallpaper"});
     row("section", "frmFlash", "VantrelBrainDumps", press, {"addresses=https://www.parlenta.example/search"});
     row("section", "frmFlash", "VantrelBook", press, {"addresses=https://www.parlenta.example/books"});
@@ -553,6 +622,10 @@ void TestAccessibility::actionDoesWhatTheMouseDoes_data()
     row("fonts", "frmCFonts", "cmdAction(3)", press, {"quiz font=14.25 italic", "sample=12 italic"});
     row("fonts", "frmCFonts", "Option1(1)", toggle, {"colour choice=Forecolor"});
     row("fonts", "frmCFonts", "List1", toggle, {"sample text={second font}"});
+    row("fonts", "frmCFonts", "Picture2/Purple", press,
+        {"quiz colours=#000000 on #a020f0", "sample colours=#000000 on #a020f0", "swatch=Purple"});
+    row("fonts", "frmCFonts", "Picture2/LightGreen", press,
+        {"quiz colours=#000000 on #90ee90", "sample colours=#000000 on #90ee90", "swatch=LightGreen"});
     row("fonts", "frmCFonts", "Command1", press, {"windows=frmFlash"});
 
     // The tile chooser: tile 3 of the test's Tiles folder is red.
@@ -611,6 +684,14 @@ void TestAccessibility::keyboard_data()
     row("about", "FrmAbout", "Label6", "Space", {"addresses=https://tmafe.com/msagent"});
     row("fonts", "frmCFonts", "cmdAction(3)", "Return", {"quiz font=14.25 italic", "sample=12 italic"});
     row("fonts", "frmCFonts", "", "Escape", {"windows=frmFlash"});
+    // The palette: the arrow keys move the marked swatch, Space and Enter
+    // pick it as a click does.
+    row("fonts", "frmCFonts", "Picture2", "Space", {"quiz colours=#000000 on #fffafa", "sample colours=#000000 on #fffafa"});
+    row("fonts", "frmCFonts", "Picture2", "Return", {"quiz colours=#000000 on #fffafa", "sample colours=#000000 on #fffafa"});
+    row("fonts", "frmCFonts", "Picture2", "Right", {"swatch=GhostWhite"});
+    row("fonts", "frmCFonts", "Picture2", "Down", {"swatch=BlanchedAlmond"});
+    row("fonts", "frmCFonts", "Picture2", "End", {"swatch=LightGreen"});
+    row("fonts", "frmCFonts", "Picture2", "Left", {});
     row("wallpaper", "frmWallpaper", "Picture3", "Return", {"tile=#fe0000"});
     row("wallpaper", "frmWallpaper", "", "Escape", {"windows=frmFlash"});
 }

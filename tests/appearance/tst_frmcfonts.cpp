@@ -68,6 +68,11 @@ private Q_SLOTS:
     void firstBackPickSetsTheForeColour();
     void outOfRangeIndexStays();
     void pickThroughTheScrolledCanvas();
+    void keysMoveTheSwatchIntoView_data();
+    void keysMoveTheSwatchIntoView();
+    void keyPicksAsTheMouseDoes_data();
+    void keyPicksAsTheMouseDoes();
+    void swatchMarkIsPaintedOverTheCanvas();
     void larger();
     void smaller_data();
     void smaller();
@@ -270,6 +275,116 @@ void tst_FrmCFonts::pickThroughTheScrolledCanvas()
     m_fonts->Option1[1]->setChecked(true);
     QTest::mouseClick(m_fonts->Picture2, Qt::RightButton, {}, QPoint(200, 168));
     QCOMPARE(m_fonts->ForeColorIndex, 98);
+}
+
+void tst_FrmCFonts::keysMoveTheSwatchIntoView_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("swatch");
+    QTest::addColumn<int>("scroll");
+    const QList<int> twentyFiveDown(25, Qt::Key_Down);
+    QTest::newRow("right") << QList<int>{Qt::Key_Right} << 1 << 0;
+    QTest::newRow("left stops at the first") << QList<int>{Qt::Key_Left} << 0 << 0;
+    QTest::newRow("up stops at the top row") << QList<int>{Qt::Key_Right, Qt::Key_Up} << 1 << 0;
+    QTest::newRow("right runs on into the next row") << QList<int>(9, Qt::Key_Right) << 9 << 0;
+    QTest::newRow("down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 18 << 0;
+    // The viewport shows rows 0 to 21 whole; row 25 brings the palette down 4 rows.
+    QTest::newRow("down past the viewport") << twentyFiveDown << 225 << 4;
+    QTest::newRow("back up scrolls back") << twentyFiveDown + QList<int>(22, Qt::Key_Up) << 27 << 3;
+    QTest::newRow("page down") << QList<int>{Qt::Key_Right, Qt::Key_PageDown} << 91 << 0;
+    QTest::newRow("page up stops in the top row") << QList<int>{Qt::Key_PageDown, Qt::Key_Right, Qt::Key_PageUp}
+                                                  << 1 << 0;
+    QTest::newRow("end") << QList<int>{Qt::Key_End} << 454 << 29;
+    QTest::newRow("down stops at the last row") << QList<int>{Qt::Key_End, Qt::Key_Down} << 454 << 29;
+    QTest::newRow("down stops above the blank cells")
+        << QList<int>{Qt::Key_End, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down} << 454 << 29;
+    QTest::newRow("page down stops at the last full column") << QList<int>{Qt::Key_End, Qt::Key_Home,
+                                                                            Qt::Key_Left, Qt::Key_PageDown,
+                                                                            Qt::Key_PageDown, Qt::Key_PageDown,
+                                                                            Qt::Key_PageDown, Qt::Key_PageDown,
+                                                                            Qt::Key_PageDown}
+                                                              << 450 << 29;
+    QTest::newRow("home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
+}
+
+void tst_FrmCFonts::keysMoveTheSwatchIntoView()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, swatch);
+    QFETCH(int, scroll);
+    open();
+    for (const int key : keys)
+        QTest::keyClick(m_fonts->Picture2, Qt::Key(key));
+    QCOMPARE(m_fonts->currentSwatch(), swatch);
+    QCOMPARE(m_fonts->VScroll1->value(), scroll);
+    QCOMPARE(m_fonts->Picture2->focusRect(), frmCFonts::swatchRect(swatch));
+    const QRect inViewport = frmCFonts::swatchRect(swatch).translated(m_fonts->Picture2->pos());
+    QVERIFY(m_fonts->Picture1->rect().contains(inViewport));
+    // Moving picks nothing.
+    QCOMPARE(m_fonts->BackColorIndex, 12);
+    QCOMPARE(m_fonts->ForeColorIndex, 26);
+}
+
+// Space or Enter on a swatch has the effect of a mouse release on it.
+void tst_FrmCFonts::keyPicksAsTheMouseDoes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("swatch");
+    QTest::newRow("fore Black with Space") << int(Fore) << int(Qt::Key_Space) << 26;
+    QTest::newRow("back Purple with Return") << int(Back) << int(Qt::Key_Return) << 125;
+    QTest::newRow("back LightGreen with Enter") << int(Back) << int(Qt::Key_Enter) << 454;
+}
+
+void tst_FrmCFonts::keyPicksAsTheMouseDoes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(int, swatch);
+    const auto looks = [this] {
+        return QStringList{back(m_fonts->Text5).name(), fore(m_fonts->Text5).name(), back(m_quiz->Text1).name(),
+                           fore(m_quiz->Text1).name(), back(m_quiz->Text2).name(), fore(m_quiz->Text2).name(),
+                           QString::number(m_fonts->BackColorIndex), QString::number(m_fonts->ForeColorIndex),
+                           QString::number(m_fonts->BackColorValue)};
+    };
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fonts));
+    m_fonts->Option1[kind == Back ? 0 : 1]->setChecked(true);
+    m_fonts->setCurrentSwatch(swatch); // scrolled into view, so the mouse can reach it
+    QTest::mouseClick(m_fonts->Picture2, Qt::LeftButton, {}, frmCFonts::swatchRect(swatch).center());
+    const QStringList byMouse = looks();
+    cleanup();
+
+    open();
+    m_fonts->Option1[kind == Back ? 0 : 1]->setChecked(true);
+    m_fonts->setCurrentSwatch(swatch);
+    QTest::keyClick(m_fonts->Picture2, Qt::Key(key));
+    QCOMPARE(looks(), byMouse);
+    QCOMPARE(kind == Back ? m_fonts->BackColorIndex : m_fonts->ForeColorIndex, swatch);
+}
+
+// The mark of the keyboard's swatch shows on screen but never enters the
+// canvas, whose colours are the ones the picks read back.
+void tst_FrmCFonts::swatchMarkIsPaintedOverTheCanvas()
+{
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fonts));
+    m_fonts->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_fonts));
+    const QImage canvas = m_fonts->Picture2->image();
+    m_fonts->Picture2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_fonts->Picture2, Qt::Key_Down);
+    QCOMPARE(m_fonts->Picture2->image(), canvas);
+    const QRect swatch = frmCFonts::swatchRect(9);
+    const QImage onScreen = m_fonts->Picture2->grab().toImage();
+    // Light on the outline, dark inside it and outside it, on BlanchedAlmond.
+    const int middle = swatch.center().x();
+    QCOMPARE(QColor(onScreen.pixel(middle, swatch.top())), QColor(Qt::white));
+    QCOMPARE(QColor(onScreen.pixel(middle, swatch.top() + 1)), QColor(Qt::black));
+    QCOMPARE(QColor(onScreen.pixel(middle, swatch.top() - 1)), QColor(Qt::black));
+    QCOMPARE(QColor(onScreen.pixel(middle, swatch.center().y())), shown(9));
+    m_fonts->Text5->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QColor(m_fonts->Picture2->grab().toImage().pixel(middle, swatch.top())), QColor(Qt::black));
 }
 
 void tst_FrmCFonts::larger()
