@@ -10,9 +10,10 @@ run_atspi_check.sh, with the path of the built program:
 It starts the program, accepts the terms, picks the bundled character in the
 file dialog, chooses a section, goes forward and back, shows an answer, ticks
 "Show Answers" and "Auto Next - 30 sec" and waits for their effects, hides and
-shows the character, opens About from the Help menu, follows a link (into a
-stand-in browser that only writes the address down), closes About with OK and
-ends the program with Exit. Every step prints one line; the exit status is 0
+shows the character, picks a colour from the palette of "Fonts / Colors",
+opens About from the Help menu, follows a link (into a stand-in browser that
+only writes the address down), closes About with OK and ends the program with
+Exit. Every step prints one line; the exit status is 0
 when every step did what it should.
 """
 
@@ -265,6 +266,22 @@ class Walkthrough:
             wait_for("Show Character selected", lambda: checked(show) and not checked(hide))
             wait_for("the character back", lambda: showing(character), CHARACTER_WAIT)
         self.step("the character hidden and shown again", hide_and_show)
+
+        def pick_colour():
+            act(self.control(quiz, "push button", "Fonts / Colors"), "Press")
+            fonts = self.window("frame", name=CAPTION)
+            self.note(fonts)
+            palette = self.control(fonts, "list", "Colour palette")
+            if palette.childCount != 455:
+                raise StepFailed("the palette lists %d colours, not 455" % palette.childCount)
+            purple = self.control(palette, "list item", "Purple", depth=1)
+            act(purple, "Press")
+            # The colours themselves do not travel on the bus; the picked
+            # swatch becomes the palette's selected one.
+            wait_for("Purple picked", lambda: has_state(purple, pyatspi.STATE_SELECTED))
+            act(self.control(fonts, "push button", "Exit"), "Press")
+            wait_for("Fonts / Colors closed", lambda: find(self.app, "frame", name=CAPTION, depth=1) is None)
+        self.step('"Purple" picked from the palette of "Fonts / Colors"', pick_colour)
 
         def open_about():
             item = self.control(quiz, "menu item", "About")
