@@ -1,5 +1,7 @@
 #include "appearance/colortable.h"
 
+#include <type_traits>
+
 namespace CFonts {
 
 namespace {
@@ -221,20 +223,21 @@ constexpr NamedHex Colors[ColorCount] = {
 
 } // namespace
 
-NamedColorTable ColorTable;
+static_assert(std::is_trivially_destructible_v<NamedColorTable>);
+constinit NamedColorTable ColorTable;
 
 std::optional<QString> NamedColorTable::name(int index) const
 {
     if (!isValidIndex(index))
         return std::nullopt;
-    return m_entries[size_t(index)].name;
+    return QString::fromLatin1(m_entries[size_t(index)].name);
 }
 
 std::optional<QString> NamedColorTable::hexText(int index) const
 {
     if (!isValidIndex(index))
         return std::nullopt;
-    return m_entries[size_t(index)].hexText;
+    return QString::fromLatin1(m_entries[size_t(index)].hexText);
 }
 
 std::optional<quint32> NamedColorTable::shownColor(int index) const
@@ -256,8 +259,8 @@ void FillColorTable()
 {
     for (int i = 0; i < ColorCount; ++i) {
         ColorEntry &entry = ColorTable.m_entries[size_t(i)];
-        entry.name = QLatin1String(Colors[i].name);
-        entry.hexText = QLatin1String(Colors[i].hex);
+        entry.name = Colors[i].name;
+        entry.hexText = Colors[i].hex;
     }
     ColorTable.m_filled = true;
 }

@@ -12,11 +12,15 @@ namespace CFonts {
 
 inline constexpr int ColorCount = 455;
 
+// The texts point into the program's fixed list. The table owns no memory:
+// the quiz module carries its own copy of this code, whose start-up and exit
+// handlers also run on the program's one table, so constructing and
+// destroying it twice must be harmless.
 struct ColorEntry
 {
-    QString name;
+    const char *name = nullptr;
     // "#RRGGBB" in upper-case hexadecimal digits.
-    QString hexText;
+    const char *hexText = nullptr;
     // The colour (0x00BBGGRR) that the entry's palette swatch really shows,
     // read back from the drawn swatch; empty until the palette is drawn.
     std::optional<quint32> shownColor;
