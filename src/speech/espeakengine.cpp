@@ -136,6 +136,12 @@ public:
         }
         m_sampleRate = rate;
         espeak_SetSynthCallback(&EspeakEngine::callback);
+        for (const espeak_VOICE **voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
+            if ((*voice)->identifier)
+                m_voiceNames.append(QString::fromUtf8((*voice)->identifier).section(u'/', -1).toLower());
+            if ((*voice)->name)
+                m_voiceNames.append(QString::fromUtf8((*voice)->name).toLower());
+        }
         if (espeak_SetVoiceByName(FallbackVoice) != EE_OK)
             m_error = QStringLiteral("Speech: espeak-ng has no English voice");
         else
@@ -152,13 +158,21 @@ public:
     QString error() const override { return m_error; }
     int sampleRate(const QString &) const override { return m_sampleRate; }
 
+    // espeak-ng speaks US English with a voice name it does not know, so a
+    // name is checked against its voices: the name returned is the voice heard.
     QString voiceFor(const SpeechVoice &voice) const override
     {
-        if (!voice.name.isEmpty() && !voice.name.startsWith(QLatin1String("cmu_")))
-            return voice.name;
-        QString name = espeakVoiceName(voice.languageId);
-        if (voiceKind(voice) == VoiceKind::Female)
-            name += QLatin1String(FemaleVariant);
+        QString name;
+        if (!voice.name.isEmpty() && !voice.name.startsWith(QLatin1String("cmu_"))) {
+            name = voice.name;
+        } else {
+            name = espeakVoiceName(voice.languageId);
+            if (voiceKind(voice) == VoiceKind::Female)
+                name += QLatin1String(FemaleVariant);
+        }
+        const QString language = languageOf(name);
+        if (!m_voiceNames.contains(language.toLower()))
+            name = QLatin1String(FallbackVoice) + name.mid(language.size());
         return name;
     }
 
@@ -249,6 +263,7 @@ private:
 
     QString m_error;
     int m_sampleRate = 0;
+    QStringList m_voiceNames; // espeak-ng's voices by file name and by name, in lower case
     QString m_voiceName;
     SpeechSink *m_sink = nullptr;
     QVector<int> m_utf16AtCodePoint; // code point index (0-based) -> UTF-16 offset; one past the end too

@@ -77,21 +77,23 @@ struct VoiceRow
     const char *voice;
 };
 
-// Whole LANGIDs whose region has a voice of its own.
+// Whole LANGIDs whose region has a voice of its own. Names are espeak-ng's
+// voice files: British English is "en" and French of France "fr" ("en-gb"
+// and "fr-fr" name no voice, and espeak-ng would speak US English instead).
 constexpr VoiceRow RegionVoices[] = {
-    {0x0409, "en-us"},  {0x0809, "en-gb"},  {0x0C09, "en-gb"},   {0x1009, "en-us"},
-    {0x1409, "en-gb"},  {0x1809, "en-gb"},  {0x2409, "en-029"},  {0x0416, "pt-br"},
-    {0x0816, "pt"},     {0x040C, "fr-fr"},  {0x080C, "fr-be"},   {0x0C0C, "fr-fr"},
-    {0x100C, "fr-ch"},  {0x040A, "es"},     {0x0C0A, "es"},      {0x0804, "cmn"},
-    {0x0404, "cmn"},    {0x1004, "cmn"},    {0x0C04, "yue"},     {0x1404, "yue"},
-    {0x041A, "hr"},     {0x081A, "sr"},     {0x0C1A, "sr"},      {0x141A, "bs"},
+    {0x0409, "en-us"},  {0x0809, "en"},     {0x0C09, "en"},     {0x1009, "en-us"},
+    {0x1409, "en"},     {0x1809, "en"},     {0x2409, "en-029"}, {0x0416, "pt-br"},
+    {0x0816, "pt"},     {0x040C, "fr"},     {0x080C, "fr-be"},  {0x0C0C, "fr"},
+    {0x100C, "fr-ch"},  {0x040A, "es"},     {0x0C0A, "es"},     {0x0804, "cmn"},
+    {0x0404, "cmn"},    {0x1004, "cmn"},    {0x0C04, "yue"},    {0x1404, "yue"},
+    {0x041A, "hr"},     {0x081A, "sr"},     {0x0C1A, "sr"},     {0x141A, "bs"},
 };
 
 // Primary languages, for every other region.
 constexpr VoiceRow LanguageVoices[] = {
     {0x01, "ar"}, {0x02, "bg"}, {0x03, "ca"}, {0x04, "cmn"}, {0x05, "cs"}, {0x06, "da"},
     {0x07, "de"}, {0x08, "el"}, {0x09, "en-us"}, {0x0A, "es-419"}, {0x0B, "fi"},
-    {0x0C, "fr-fr"}, {0x0D, "he"}, {0x0E, "hu"}, {0x0F, "is"}, {0x10, "it"}, {0x11, "ja"},
+    {0x0C, "fr"}, {0x0D, "he"}, {0x0E, "hu"}, {0x0F, "is"}, {0x10, "it"}, {0x11, "ja"},
     {0x12, "ko"}, {0x13, "nl"}, {0x14, "nb"}, {0x15, "pl"}, {0x16, "pt"}, {0x18, "ro"},
     {0x19, "ru"}, {0x1A, "hr"}, {0x1B, "sk"}, {0x1C, "sq"}, {0x1D, "sv"}, {0x1E, "th"},
     {0x1F, "tr"}, {0x20, "ur"}, {0x21, "id"}, {0x22, "uk"}, {0x23, "be"}, {0x24, "sl"},

@@ -69,10 +69,10 @@ void tst_SpeechMouth::languageToVoice_data()
     QTest::addColumn<QString>("voice");
 
     QTest::newRow("US English") << 0x0409 << QStringLiteral("en-us");
-    QTest::newRow("British English") << 0x0809 << QStringLiteral("en-gb");
+    QTest::newRow("British English") << 0x0809 << QStringLiteral("en");
     QTest::newRow("German") << 0x0407 << QStringLiteral("de");
     QTest::newRow("Austrian German: the language") << 0x0C07 << QStringLiteral("de");
-    QTest::newRow("French") << 0x040C << QStringLiteral("fr-fr");
+    QTest::newRow("French") << 0x040C << QStringLiteral("fr");
     QTest::newRow("Brazilian Portuguese") << 0x0416 << QStringLiteral("pt-br");
     QTest::newRow("Mexican Spanish") << 0x080A << QStringLiteral("es-419");
     QTest::newRow("Japanese") << 0x0411 << QStringLiteral("ja");

@@ -205,6 +205,17 @@ void tst_SpeechPlayer::languageFallsBack_data()
     QTest::newRow("English, espeak-ng asked for") << espeak << 1033 << int(G::Unknown) << QString() << QStringLiteral("en-us");
     QTest::newRow("a Flite voice by name, espeak-ng asked for") << espeak << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_awb") << QStringLiteral("en-us");
     QTest::newRow("a voice nobody has") << automatic << 1033 << int(G::Unknown) << QStringLiteral("cmu_us_nobody") << QStringLiteral("en-us");
+    QTest::newRow("an espeak-ng voice it does not have") << espeak << 1033 << int(G::Unknown) << QStringLiteral("xx-nowhere+f3") << QStringLiteral("en-us+f3");
+    QTest::newRow("British English, espeak-ng asked for") << espeak << 0x0809 << int(G::Unknown) << QString() << QStringLiteral("en");
+    QTest::newRow("British English, female, espeak-ng asked for") << espeak << 0x0809 << int(G::Female) << QString() << QStringLiteral("en+f3");
+    QTest::newRow("Australian English, espeak-ng asked for") << espeak << 0x0C09 << int(G::Unknown) << QString() << QStringLiteral("en");
+    QTest::newRow("French") << automatic << 0x040C << int(G::Unknown) << QString() << QStringLiteral("fr");
+    QTest::newRow("Canadian French") << automatic << 0x0C0C << int(G::Unknown) << QString() << QStringLiteral("fr");
+    QTest::newRow("Belgian French") << automatic << 0x080C << int(G::Unknown) << QString() << QStringLiteral("fr-be");
+    QTest::newRow("Brazilian Portuguese") << automatic << 0x0416 << int(G::Unknown) << QString() << QStringLiteral("pt-br");
+    QTest::newRow("Mexican Spanish") << automatic << 0x080A << int(G::Unknown) << QString() << QStringLiteral("es-419");
+    QTest::newRow("Cantonese") << automatic << 0x0C04 << int(G::Unknown) << QString() << QStringLiteral("yue");
+    QTest::newRow("Serbian") << automatic << 0x081A << int(G::Unknown) << QString() << QStringLiteral("sr");
 }
 
 void tst_SpeechPlayer::languageFallsBack()
