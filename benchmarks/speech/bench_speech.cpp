@@ -83,11 +83,22 @@ private:
 // without a sound device.
 void BM_SpeakToFirstSampleOnDevice(benchmark::State &state)
 {
+    SpeechSynthesizer::setEngineChoice(engineFor(state));
+    nameEngine(state);
     auto watched = std::make_unique<WatchedOutput>(SpeechOutput::create());
-    if (!watched->isAudible())
-        return state.SkipWithError("no sound device here (or PARLENTA_SPEECH_SILENT is set)");
     WatchedOutput *output = watched.get();
     SpeechPlayer player(std::move(watched));
+    // The output opens the device only when speech begins: a first sentence
+    // finds out whether there is one.
+    player.speak(Sentence);
+    while (output->begun == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const bool audible = output->isAudible();
+    player.stop();
+    drainSynthesizer();
+    QCoreApplication::processEvents();
+    if (!audible)
+        return state.SkipWithError("no sound device here (or PARLENTA_SPEECH_SILENT is set)");
     for (auto _ : state) {
         const int before = output->begun;
         player.speak(Sentence);
@@ -100,7 +111,8 @@ void BM_SpeakToFirstSampleOnDevice(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SpeakToFirstSampleOnDevice)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeakToFirstSampleOnDevice)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the request to the first piece of audio out of the synthesizer.
 void BM_SynthesizeFirstChunk(benchmark::State &state)

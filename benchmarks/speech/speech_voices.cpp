@@ -6,6 +6,10 @@
 // sentences' words it hears. The recogniser is a tool of the test machine
 // only; without it the column says so. Then the pitch asked for against the
 // pitch heard, for a row of characters from deep to high.
+//
+// The recogniser's count is touchy: the same voice moved by half a hertz can
+// gain or lose ten words of 174. A single row says little; a voice that stays
+// low over several pitches does.
 
 #include "speech/speechmeasure.h"
 #include "speech/speechsynthesizer.h"
