@@ -25,6 +25,13 @@ int main(int argc, char *argv[])
     // freed so far, after which such blocks stay in the heap of the thread
     // that made them, where a resting program cannot give them back.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // One heap for every thread. The C library gives each thread that
+    // allocates (speech, sound, the display connection) a heap of its own,
+    // and the free top of such a heap never goes back to the system; the one
+    // main heap is trimmed as a whole once the character rests. The threads
+    // allocate little at a time, so sharing one heap costs them nothing that
+    // shows.
+    mallopt(M_ARENA_MAX, 1);
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlenta"));
