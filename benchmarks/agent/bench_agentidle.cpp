@@ -5,7 +5,8 @@
 // driven by PARLENTA_BENCH_CHARACTER: it accepts the terms, loads the
 // character and picks Section A, whose first question the character reads.
 // Target: at most 45 MB resident with a 2 MB character after minutes of
-// idling.
+// idling. One case for our own character and one for every character file of
+// the shared folder, largest first; --benchmark_filter=Genie picks one.
 //
 // Runs on the display in DISPLAY (for instance under xvfb-run), else
 // offscreen. PARLENTA_BENCH_IDLE_SECONDS sets the idle time (default 120).
@@ -29,17 +30,11 @@ int idleSeconds()
     return fromEnvironment > 0 ? fromEnvironment : 120;
 }
 
-// The largest Agent 2.0 character of the shared folder.
-QString largestCharacter()
+// The character files of the shared folder, largest first.
+QFileInfoList sharedCharacters()
 {
-    const QFileInfoList all = QDir(QStringLiteral(PARLENTA_SHARED_DIR "/agent-characters"))
-                                  .entryInfoList({QStringLiteral("*.acs")}, QDir::Files, QDir::Size);
-    for (const QFileInfo &info : all) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray::fromHex("C3ABCDAB"))
-            return info.filePath();
-    }
-    return QString();
+    return QDir(QStringLiteral(PARLENTA_SHARED_DIR "/agent-characters"))
+        .entryInfoList({QStringLiteral("*.acs")}, QDir::Files, QDir::Size);
 }
 
 double residentMegabytes(qint64 pid)
@@ -120,13 +115,14 @@ void BM_RunningQuizAtRest(benchmark::State &state, const QString &character)
 
 int main(int argc, char **argv)
 {
-    const QString orla = QStringLiteral(PARLENTA_APP_DIR "/msagent/chars/Orla.acs");
-    const QString largest = largestCharacter();
-    benchmark::RegisterBenchmark("BM_RunningQuizAtRest/Orla", BM_RunningQuizAtRest, orla)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-    const std::string largestName = ("BM_RunningQuizAtRest/" + QFileInfo(largest).baseName()).toStdString();
-    benchmark::RegisterBenchmark(largestName.c_str(), BM_RunningQuizAtRest, largest)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    QFileInfoList characters{QFileInfo(QStringLiteral(PARLENTA_APP_DIR "/msagent/chars/Orla.acs"))};
+    characters += sharedCharacters();
+    for (const QFileInfo &character : characters) {
+        // Names without blanks, so that a filter can name any of them.
+        const QString name = QStringLiteral("BM_RunningQuizAtRest/") + character.baseName().remove(QLatin1Char(' '));
+        benchmark::RegisterBenchmark(name.toStdString().c_str(), BM_RunningQuizAtRest, character.filePath())
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
