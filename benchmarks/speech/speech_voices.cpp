@@ -68,7 +68,8 @@ constexpr SpeechEngineChoice Flite = SpeechEngineChoice::Flite;
 constexpr SpeechEngineChoice Espeak = SpeechEngineChoice::EspeakNg;
 // Each voice at its own pitch, and the voices the program speaks with moved
 // as far as characters move them: a voice pressed far from its own pitch may
-// get harder to understand.
+// get harder to understand. The deepest men are measured at a few pitches
+// side by side, as the recogniser's count is touchy.
 const VoiceRow Voices[] = {
     {"Flite slt", Flite, "cmu_us_slt", G::Unknown},
     {"slt, woman at 100 Hz", Flite, "cmu_us_slt", G::Female, 100},
@@ -76,7 +77,11 @@ const VoiceRow Voices[] = {
     {"Flite rms", Flite, "cmu_us_rms", G::Unknown},
     {"Flite awb", Flite, "cmu_us_awb", G::Unknown},
     {"Flite kal16", Flite, "cmu_us_kal16", G::Unknown},
+    {"kal16, man at 48 Hz", Flite, "cmu_us_kal16", G::Male, 48},
     {"kal16, man at 50 Hz", Flite, "cmu_us_kal16", G::Male, 50},
+    {"kal16, man at 52 Hz", Flite, "cmu_us_kal16", G::Male, 52},
+    {"kal16, man at 64 Hz", Flite, "cmu_us_kal16", G::Male, 64},
+    {"kal16, man at 82 Hz", Flite, "cmu_us_kal16", G::Male, 82},
     {"kal16, man at 130 Hz", Flite, "cmu_us_kal16", G::Male, 130},
     {"kal16, man at 288 Hz", Flite, "cmu_us_kal16", G::Male, 288},
     {"espeak-ng en-us", Espeak, "", G::Unknown},
@@ -126,7 +131,16 @@ int wordsHeard(const QString &recogniser, const QString &wavPath, const QString 
     return heard;
 }
 
-void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
+// Whether a voice row is measured: every row, or those whose label holds one
+// of the words given on the command line ("kal16" "Flite slt").
+bool chosen(const char *label, const QStringList &only)
+{
+    return only.isEmpty()
+        || std::any_of(only.begin(), only.end(),
+                       [&](const QString &word) { return QLatin1String(label).contains(word); });
+}
+
+void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QStringList &only)
 {
     int totalWords = 0;
     for (const QString &sentence : Sentences)
@@ -139,8 +153,11 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
         int heard = 0;
     };
     std::vector<Measured> measured;
+    std::vector<const VoiceRow *> rows;
     int bestFlite = 0;
     for (const VoiceRow &row : Voices) {
+        if (!chosen(row.label, only))
+            continue;
         SpeechSynthesizer::setEngineChoice(row.engine);
         SpeechVoice voice;
         voice.name = QString::fromLatin1(row.name);
@@ -162,6 +179,7 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
         if (row.engine == Flite)
             bestFlite = std::max(bestFlite, m.heard);
         measured.push_back(m);
+        rows.push_back(&row);
     }
     // Each voice's words against the best Flite voice's, on the same sentences.
     std::printf("%-24s %-16s %8s %10s %14s %10s\n", "voice", "engine voice", "wpm", "pitch Hz",
@@ -174,7 +192,7 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir)
         const QString shareText = recogniser.isEmpty() || bestFlite == 0
             ? QString()
             : QStringLiteral("%1%").arg(std::lround(100.0 * m.heard / bestFlite));
-        std::printf("%-24s %-16s %8.0f %10.0f %14s %10s\n", Voices[i].label, qPrintable(m.used), m.wpm,
+        std::printf("%-24s %-16s %8.0f %10.0f %14s %10s\n", rows[i]->label, qPrintable(m.used), m.wpm,
                     m.pitch, qPrintable(heardText), qPrintable(shareText));
     }
 }
@@ -237,12 +255,16 @@ void measureAskedFor()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // --no-recogniser: pace and pitch only, in a fraction of the time.
-    const QString recogniser = app.arguments().contains(QLatin1String("--no-recogniser"))
-        ? QString()
-        : QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
+    // --no-recogniser: pace and pitch only, in a fraction of the time. Other
+    // arguments pick the voice rows to measure by their label (each
+    // recognition takes seconds); the share of the best is then of the best
+    // row measured.
+    QStringList only = app.arguments().mid(1);
+    const bool noRecogniser = only.removeAll(QStringLiteral("--no-recogniser")) > 0;
+    const QString recogniser =
+        noRecogniser ? QString() : QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
     QTemporaryDir dir;
-    measureVoices(dir.isValid() ? recogniser : QString(), dir);
+    measureVoices(dir.isValid() ? recogniser : QString(), dir, only);
     measureAskedFor();
     return 0;
 }

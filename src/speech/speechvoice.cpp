@@ -35,6 +35,12 @@ constexpr double FemaleKneeHz = 170.0;
 // 280 Hz), while espeak-ng's male voices reach no higher.
 constexpr double MaleKneeHz = 150.0;
 constexpr double MaleHighestHz = 180.0;
+// A male voice speaks above this; below the knee it is pressed up to it.
+// Flite's kal16 speaks at about 95 Hz of its own and grows hard to make out
+// when moved much lower (a recogniser heard 118 of 174 words at 80 Hz against
+// 134 at its own pitch), so the deepest men keep just below it.
+constexpr double MaleLowestHz = 88.0;
+constexpr double MaleLowKneeHz = 100.0;
 // Without a gender, a pitch from here up asks for a woman's voice.
 constexpr int FemaleFromHz = 150;
 
@@ -162,7 +168,9 @@ std::optional<double> speakingPitchHz(const SpeechVoice &voice)
     if (!voice.pitchHz || *voice.pitchHz <= 0)
         return std::nullopt;
     double hz = *voice.pitchHz;
-    if (hz < LowKneeHz)
+    if (kind == VoiceKind::Male && hz < MaleLowKneeHz)
+        hz = MaleLowestHz + (MaleLowKneeHz - MaleLowestHz) * hz / MaleLowKneeHz;
+    else if (hz < LowKneeHz)
         hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
     else if (hz > HighKneeHz)
         hz = HighestPitchHz - (HighestPitchHz - HighKneeHz) * HighKneeHz / hz;

@@ -45,7 +45,8 @@ VoiceKind voiceKind(const SpeechVoice &voice);
 // The median pitch a voice should speak at, in hertz, when the voice asks for
 // one: kept in a natural speaking range (about 80 to 300 Hz) while a higher
 // pitch asked for always gives a higher pitch, above 150 Hz for a woman's
-// voice and below 180 Hz for a man's. Nothing when no pitch is asked for: the
+// voice and between 88 and 180 Hz for a man's (a man's voice pressed much
+// lower is hard to make out). Nothing when no pitch is asked for: the
 // voice's own then.
 std::optional<double> speakingPitchHz(const SpeechVoice &voice);
 

@@ -118,14 +118,15 @@ void tst_SpeechMouth::speakingPitch_data()
     QTest::addColumn<double>("highest");
 
     using G = speech::SpeechVoice::Gender;
-    QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 80.0 << 150.0;
+    QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 86.0 << 150.0;
     QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 150.0 << 300.0;
-    QTest::newRow("male") << int(G::Male) << QList<int>{40, 66, 110, 140, 150, 200, 288, 65534} << 80.0 << 180.0;
+    QTest::newRow("male") << int(G::Male) << QList<int>{1, 40, 66, 82, 99, 100, 110, 140, 150, 200, 288, 65534} << 86.0 << 180.0;
     QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0 << 300.0;
 }
 
 // A higher pitch asked for always sounds higher, and every pitch stays in
-// a speaking voice's range: a woman's above 150 Hz, a man's below 180 Hz.
+// a speaking voice's range: a woman's above 150 Hz, a man's between 86 and
+// 180 Hz.
 void tst_SpeechMouth::speakingPitch()
 {
     QFETCH(int, gender);
