@@ -63,10 +63,13 @@ public:
         format.setSampleFormat(QAudioFormat::Int16);
         if (!m_device.isFormatSupported(format))
             return;
-        if (!m_sink || m_sink->format() != format) {
+        if (!m_sink || m_sink->format() != format)
             m_sink = std::make_unique<QAudioSink>(m_device, format);
-            m_sink->setBufferSize(qsizetype(format.bytesForDuration(SinkBufferMSecs * 1000)));
-        }
+        // Asked again for every utterance: a sink may keep what the sound
+        // server granted last time as its size, and each new stream then asks
+        // for less, until (after a few sentences on PulseAudio) the buffer
+        // holds a millisecond and the speech breaks up.
+        m_sink->setBufferSize(qsizetype(format.bytesForDuration(SinkBufferMSecs * 1000)));
         m_io = m_sink->start();
         if (!m_io || m_sink->error() == QAudio::OpenError || m_sink->error() == QAudio::FatalError) {
             m_io = nullptr;
