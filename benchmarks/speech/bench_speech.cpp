@@ -102,7 +102,12 @@ void BM_SpeakToFirstSampleOnDevice(benchmark::State &state)
     for (auto _ : state) {
         const int before = output->begun;
         player.speak(Sentence);
-        while (output->begun == before || output->elapsedUSecs() <= 0)
+        // Asleep until the first sound arrives, as the program's own thread
+        // is: polling here would take a core from the synthesizer. Only the
+        // device's clock is polled, from the moment it has something to play.
+        while (output->begun == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (output->elapsedUSecs() <= 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         state.PauseTiming();
         player.stop();
