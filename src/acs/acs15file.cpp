@@ -2,6 +2,7 @@
 
 #include "acs/acscompression.h"
 #include "acs/acsfile.h"
+#include "acs/acsrecords.h"
 #include "binary/reader.h"
 #include "compound/compounddocument.h"
 
@@ -20,10 +21,12 @@ namespace acs {
 
 namespace {
 
+using records::checkCount;
+using records::readGuid;
+
 constexpr uint32_t CharacterSignature = 0xABCDABC1;
 constexpr qsizetype CharacterHeaderSize = 12;
 constexpr qsizetype AnimationHeaderSize = 17;
-constexpr uint32_t MaxPaletteEntries = 256;
 // The codec expands no block more than 1,058 times; and no decoded stream of a
 // real character comes near 64 MB (one frame of 640 x 480 is 300 KB).
 constexpr qint64 MaxExpansion = 1058;
@@ -48,44 +51,9 @@ QString withoutFormat(const QString &message)
     return message.startsWith(prefix) ? message.mid(prefix.size()) : message;
 }
 
-ErrorOr<QUuid> readGuid(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const QByteArrayView b, reader.bytes(16, what));
-    const auto *u = reinterpret_cast<const uchar *>(b.data());
-    return QUuid(qFromLittleEndian<uint32_t>(u), qFromLittleEndian<uint16_t>(u + 4), qFromLittleEndian<uint16_t>(u + 6),
-                 u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]);
-}
-
-ErrorOr<QColor> readColorRef(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const QByteArrayView bytes, reader.bytes(4, what));
-    return QColor(uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]));
-}
-
-// A count of UTF-16LE code units and the units, without a terminator.
 ErrorOr<QString> readString(binary::Reader &reader, const char *what)
 {
-    binary::Reader attempt = reader;
-    TRY_ASSIGN(const uint32_t count, attempt.u32(what));
-    if (qint64(count) * 2 > attempt.remaining())
-        return reader.error(QStringLiteral("%1: text length %2 runs past the end of its block")
-                                .arg(QLatin1String(what))
-                                .arg(count));
-    TRY_ASSIGN(const QByteArrayView text, attempt.bytes(qint64(count) * 2, what));
-    QString result(qsizetype(count), Qt::Uninitialized);
-    for (uint32_t i = 0; i < count; ++i)
-        result[i] = QChar(qFromLittleEndian<char16_t>(text.data() + 2 * i));
-    reader = attempt;
-    return result;
-}
-
-ErrorOr<void> checkCount(const binary::Reader &reader, qint64 count, qint64 minimumSize, const char *what)
-{
-    if (count * minimumSize > reader.remaining())
-        return reader.error(QStringLiteral("%1 count %2 is more than the block can hold")
-                                .arg(QLatin1String(what))
-                                .arg(count));
-    return {};
+    return records::readString(reader, what, records::TextEnd::None);
 }
 
 // Decodes one stream after its header of 'headerSize' bytes, which ends with
@@ -126,32 +94,12 @@ struct ListedAnimation
     QString returnAnimation;
 };
 
+// No language, gender, age or style is stored after the voice.
 ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
 {
-    VoiceInfo voice;
-    TRY_ASSIGN(voice.engineId, readGuid(reader, "voice engine ID"));
-    TRY_ASSIGN(voice.modeId, readGuid(reader, "voice mode ID"));
-    TRY_ASSIGN(voice.speed, reader.u32("voice speed"));
-    TRY_ASSIGN(voice.pitch, reader.u16("voice pitch"));
-    voice.hasExtraData = false; // no language, gender, age or style is stored
+    TRY_ASSIGN(VoiceInfo voice, records::readVoiceStart(reader));
+    voice.hasExtraData = false;
     return voice;
-}
-
-ErrorOr<BalloonInfo> readBalloon(binary::Reader &reader)
-{
-    BalloonInfo balloon;
-    TRY_ASSIGN(balloon.lines, reader.u8("balloon lines"));
-    TRY_ASSIGN(balloon.charactersPerLine, reader.u8("balloon characters per line"));
-    TRY_ASSIGN(balloon.textColor, readColorRef(reader, "balloon text colour"));
-    TRY_ASSIGN(balloon.backgroundColor, readColorRef(reader, "balloon background colour"));
-    TRY_ASSIGN(balloon.borderColor, readColorRef(reader, "balloon border colour"));
-    TRY_ASSIGN(balloon.fontName, readString(reader, "balloon font name"));
-    TRY_ASSIGN(balloon.fontHeight, reader.i32("balloon font height"));
-    TRY_ASSIGN(balloon.fontWeight, reader.i32("balloon font weight"));
-    TRY_ASSIGN(const uint8_t italic, reader.u8("balloon italic flag"));
-    balloon.italic = italic != 0;
-    TRY_ASSIGN(balloon.reserved, reader.u8("balloon reserved byte"));
-    return balloon;
 }
 
 ErrorOr<CharacterInfo> readCharacter(const Stream &stream, QList<ListedAnimation> &listed)
@@ -190,15 +138,9 @@ ErrorOr<CharacterInfo> readCharacter(const Stream &stream, QList<ListedAnimation
         TRY_ASSIGN(info.voice, readVoice(reader));
     }
     if (info.flags & Flag::BalloonEnabled) {
-        TRY_ASSIGN(info.balloon, readBalloon(reader));
+        TRY_ASSIGN(info.balloon, records::readBalloon(reader, records::TextEnd::None));
     }
-    TRY_ASSIGN(const uint32_t paletteCount, reader.u32("palette count"));
-    if (paletteCount > MaxPaletteEntries)
-        return reader.error(QStringLiteral("palette of %1 colours has more than 256").arg(paletteCount));
-    TRY_ASSIGN(const QByteArrayView palette, reader.bytes(qint64(paletteCount) * 4, "palette"));
-    info.palette.reserve(paletteCount);
-    for (uint32_t i = 0; i < paletteCount; ++i) // blue, green, red, reserved
-        info.palette.append(qRgb(uint8_t(palette[4 * i + 2]), uint8_t(palette[4 * i + 1]), uint8_t(palette[4 * i])));
+    TRY_ASSIGN(info.palette, records::readPalette(reader));
 
     TRY_ASSIGN(const uint16_t stateCount, reader.u16("state count"));
     RETURN_IF_ERROR(checkCount(reader, stateCount, 6, "state"));

@@ -2,6 +2,7 @@
 
 #include "acs/acs15file.h"
 #include "acs/acscompression.h"
+#include "acs/acsrecords.h"
 #include "acs/acsrender.h"
 #include "acs/acswriter.h"
 #include "binary/reader.h"
@@ -23,10 +24,14 @@ namespace acs {
 
 namespace {
 
+using records::checkCount;
+using records::readColorRef;
+using records::readFlag;
+using records::readGuid;
+
 constexpr uint32_t Signature = 0xABCDABC3;
 constexpr uint32_t WebSignature = 0xABCDABC4;
 constexpr qsizetype HeaderSize = 36;
-constexpr uint32_t MaxPaletteEntries = 256;
 // Far above any real image (the largest seen holds 600,000 pixels) yet small
 // enough that a hostile size cannot exhaust memory before the decoder fails.
 constexpr qint64 MaxImageBytes = 16 * 1024 * 1024;
@@ -92,74 +97,15 @@ binary::Reader blockReader(const QByteArray &data, Locator locator)
     return binary::Reader(QByteArrayView(data).sliced(locator.offset, locator.size), FormatName, locator.offset);
 }
 
-ErrorOr<QUuid> readGuid(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const uint32_t d1, reader.u32(what));
-    TRY_ASSIGN(const uint16_t d2, reader.u16(what));
-    TRY_ASSIGN(const uint16_t d3, reader.u16(what));
-    TRY_ASSIGN(const QByteArrayView d4, reader.bytes(8, what));
-    const auto *b = reinterpret_cast<const uchar *>(d4.data());
-    return QUuid(d1, d2, d3, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-}
-
-ErrorOr<QColor> readColorRef(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const QByteArrayView bytes, reader.bytes(4, what));
-    return QColor(uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]));
-}
-
-// A byte that is 1 for yes; real files hold other non-zero values too.
-ErrorOr<bool> readFlag(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const uint8_t flag, reader.u8(what));
-    return flag != 0;
-}
-
-// A count followed by UTF-16LE text and, only when the count is not zero, a
-// zero terminator. Reads nothing when it fails.
 ErrorOr<QString> readString(binary::Reader &reader, const char *what)
 {
-    binary::Reader attempt = reader;
-    TRY_ASSIGN(const uint32_t count, attempt.u32(what));
-    if (count == 0) {
-        reader = attempt;
-        return QString();
-    }
-    // Compare in 64 bits: count + 1 code units must fit in what is left.
-    if ((qint64(count) + 1) * 2 > attempt.remaining())
-        return reader.error(QStringLiteral("%1: text length %2 runs past the end of its block")
-                                .arg(QLatin1String(what))
-                                .arg(count));
-    TRY_ASSIGN(const QByteArrayView text, attempt.bytes(qint64(count) * 2, what));
-    TRY_ASSIGN(const uint16_t terminator, attempt.u16(what));
-    if (terminator != 0)
-        return reader.error(QStringLiteral("%1: text is not terminated").arg(QLatin1String(what)));
-    QString result(qsizetype(count), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = qFromLittleEndian<char16_t>(text.data() + 2 * i);
-    reader = attempt;
-    return result;
+    return records::readString(reader, what, records::TextEnd::Zero);
 }
 
-// Refuses a count whose elements, at 'minimumSize' bytes each, cannot fit in
-// what is left of the block: no allocation beyond what the file can justify.
-ErrorOr<void> checkCount(const binary::Reader &reader, qint64 count, qint64 minimumSize, const char *what)
-{
-    if (count * minimumSize > reader.remaining())
-        return reader.error(QStringLiteral("%1 count %2 is more than the block can hold")
-                                .arg(QLatin1String(what))
-                                .arg(count));
-    return {};
-}
-
+// The engine, mode, speed and pitch, then, when its flag says so, the language block.
 ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
 {
-    VoiceInfo voice;
-    TRY_ASSIGN(voice.engineId, readGuid(reader, "voice engine ID"));
-    TRY_ASSIGN(voice.modeId, readGuid(reader, "voice mode ID"));
-    TRY_ASSIGN(voice.speed, reader.u32("voice speed"));
-    TRY_ASSIGN(voice.pitch, reader.u16("voice pitch"));
+    TRY_ASSIGN(VoiceInfo voice, records::readVoiceStart(reader));
     TRY_ASSIGN(voice.hasExtraData, readFlag(reader, "voice extra data flag"));
     if (voice.hasExtraData) {
         TRY_ASSIGN(voice.languageId, reader.u16("voice language"));
@@ -169,22 +115,6 @@ ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
         TRY_ASSIGN(voice.style, readString(reader, "voice style"));
     }
     return voice;
-}
-
-ErrorOr<BalloonInfo> readBalloon(binary::Reader &reader)
-{
-    BalloonInfo balloon;
-    TRY_ASSIGN(balloon.lines, reader.u8("balloon lines"));
-    TRY_ASSIGN(balloon.charactersPerLine, reader.u8("balloon characters per line"));
-    TRY_ASSIGN(balloon.textColor, readColorRef(reader, "balloon text colour"));
-    TRY_ASSIGN(balloon.backgroundColor, readColorRef(reader, "balloon background colour"));
-    TRY_ASSIGN(balloon.borderColor, readColorRef(reader, "balloon border colour"));
-    TRY_ASSIGN(balloon.fontName, readString(reader, "balloon font name"));
-    TRY_ASSIGN(balloon.fontHeight, reader.i32("balloon font height"));
-    TRY_ASSIGN(balloon.fontWeight, reader.i32("balloon font weight"));
-    TRY_ASSIGN(balloon.italic, readFlag(reader, "balloon italic flag"));
-    TRY_ASSIGN(balloon.reserved, reader.u8("balloon reserved byte"));
-    return balloon;
 }
 
 ErrorOr<QByteArray> readDataBlock(binary::Reader &reader, const char *what)
@@ -255,17 +185,10 @@ ErrorOr<CharacterInfo> readCharacterInfo(const QByteArray &data, Locator locator
         TRY_ASSIGN(info.voice, readVoice(reader));
     }
     if (info.flags & Flag::BalloonEnabled) {
-        TRY_ASSIGN(info.balloon, readBalloon(reader));
+        TRY_ASSIGN(info.balloon, records::readBalloon(reader, records::TextEnd::Zero));
     }
 
-    TRY_ASSIGN(const uint32_t paletteCount, reader.u32("palette count"));
-    if (paletteCount > MaxPaletteEntries)
-        return reader.error(QStringLiteral("palette of %1 colours has more than 256").arg(paletteCount));
-    TRY_ASSIGN(const QByteArrayView palette, reader.bytes(qint64(paletteCount) * 4, "palette"));
-    info.palette.reserve(paletteCount);
-    for (uint32_t i = 0; i < paletteCount; ++i) // blue, green, red, reserved
-        info.palette.append(qRgb(uint8_t(palette[4 * i + 2]), uint8_t(palette[4 * i + 1]),
-                                 uint8_t(palette[4 * i])));
+    TRY_ASSIGN(info.palette, records::readPalette(reader));
 
     TRY_ASSIGN(const bool hasTrayIcon, readFlag(reader, "tray icon flag"));
     if (hasTrayIcon) {
