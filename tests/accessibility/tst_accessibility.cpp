@@ -49,20 +49,9 @@
 
 namespace {
 
-const char Password[] = "Lumacore-1.8!";
 
-jet::TableDefinition section(const QString &name, int rows)
-{
-    jet::TableDefinition table;
-    table.name = name;
-    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
-                     {QStringLiteral("Question"), jet::ColumnType::Memo},
-                     {QStringLiteral("Answer"), jet::ColumnType::Memo}};
-    for (int id = 1; id <= rows; ++id)
-        table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
-                           QStringLiteral("%1 answer %2").arg(name).arg(id)});
-    return table;
-}
+using quiztest::Password;
+using quiztest::section;
 
 // A text box's colours as "#text on #background".
 QString coloursText(const QWidget *box)

@@ -2,10 +2,11 @@
 
 // The files a quiz window reads from its program folder, beside a bank the
 // test writes itself: the settings with the bank's password, tiles 1 and 3,
-// and a small character in msagent/chars.
+// and a small character in msagent/chars; and the sections of such a bank.
 #include "acstestcharacter.h"
 
 #include "acs/acswriter.h"
+#include "jet/jet4writer.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +14,22 @@
 #include <QImage>
 
 namespace quiztest {
+
+inline constexpr char Password[] = "Lumacore-1.8!";
+
+// A section table of 'rows' questions, "FlashA question 1" and so on.
+inline jet::TableDefinition section(const QString &name, int rows)
+{
+    jet::TableDefinition table;
+    table.name = name;
+    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
+                     {QStringLiteral("Question"), jet::ColumnType::Memo},
+                     {QStringLiteral("Answer"), jet::ColumnType::Memo}};
+    for (int id = 1; id <= rows; ++id)
+        table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
+                           QStringLiteral("%1 answer %2").arg(name).arg(id)});
+    return table;
+}
 
 // Returns the character file's path, or an empty string when a file could
 // not be written.

@@ -43,24 +43,13 @@
 
 namespace {
 
-const char Password[] = "Lumacore-1.8!";
 const QString Welcome = QStringLiteral("Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified "
                                        "Administration, Please select a Section to start.");
 const QString Completion = QStringLiteral("Well done, you have completed quiz in this section, I will "
                                           "now start back at question 1");
 
-jet::TableDefinition section(const QString &name, int rows)
-{
-    jet::TableDefinition table;
-    table.name = name;
-    table.columns = {{QStringLiteral("ID"), jet::ColumnType::LongInteger},
-                     {QStringLiteral("Question"), jet::ColumnType::Memo},
-                     {QStringLiteral("Answer"), jet::ColumnType::Memo}};
-    for (int id = 1; id <= rows; ++id)
-        table.rows.append({id, QStringLiteral("%1 question %2").arg(name).arg(id),
-                           QStringLiteral("%1 answer %2").arg(name).arg(id)});
-    return table;
-}
+using quiztest::Password;
+using quiztest::section;
 
 QString question(int id, const QString &table = QStringLiteral("FlashA"))
 {
