@@ -4,13 +4,14 @@
 #include "forms/firstpaint.h"
 #include "forms/fonts.h"
 #include "forms/windowregistry.h"
+#include "quiz/quizwindow.h"
 #include "shell/frmabout.h"
 #include "shell/frmintro.h"
 
 #include "benchmarkdriver.h"
-#include "quizloader.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -45,7 +46,15 @@ int main(int argc, char *argv[])
     auto &registry = forms::WindowRegistry::instance();
     registry.registerWindow<frmIntro>();
     registry.registerWindow<FrmAbout>();
-    registry.registerWindow(QStringLiteral("frmFlash"), loadQuizWindow);
+    registry.registerWindow(QStringLiteral("frmFlash"), [] {
+        // The program's own windows carry their icon; the quiz brings windows
+        // that do not (the character, its balloon, message boxes), which take
+        // the application's. It is set here rather than at start-up, where
+        // decoding it would only delay the terms window. Window decorations
+        // and task bars show at most 64 pixels.
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-64.png")));
+        return quiz::createQuizWindow();
+    });
     registry.registerWindow<frmCFonts>();
     registry.registerWindow<frmWallpaper>();
     QObject::connect(&registry, &forms::WindowRegistry::lastWindowClosed, &app, &QApplication::quit,

@@ -12,10 +12,7 @@ namespace CFonts {
 
 inline constexpr int ColorCount = 455;
 
-// The texts point into the program's fixed list. The table owns no memory:
-// the quiz module carries its own copy of this code, whose start-up and exit
-// handlers also run on the program's one table, so constructing and
-// destroying it twice must be harmless.
+// The texts point into the program's fixed list.
 struct ColorEntry
 {
     const char *name = nullptr;

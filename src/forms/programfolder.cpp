@@ -44,17 +44,6 @@ QString programFolderFor(const QString &binaryFolder)
     return installedFolderOr(binaryFolder, PARLENTA_DATA_FROM_BIN);
 }
 
-QString moduleFolderFor(const QString &binaryFolder)
-{
-    return installedFolderOr(binaryFolder, PARLENTA_MODULES_FROM_BIN);
-}
-
-QString moduleFolder()
-{
-    static const QString folder = moduleFolderFor(QCoreApplication::applicationDirPath());
-    return folder;
-}
-
 QString programFolder()
 {
     if (!folderOverride().isEmpty())

@@ -14,14 +14,6 @@ QString programFolder();
 // The program folder for a program that lies in binaryFolder.
 QString programFolderFor(const QString &binaryFolder);
 
-// The folder of the modules the program loads: installed, the folder at a
-// fixed place beside the bin folder (../lib/parlenta); in the build tree, the
-// program's own folder.
-QString moduleFolder();
-
-// The module folder for a program that lies in binaryFolder.
-QString moduleFolderFor(const QString &binaryFolder);
-
 // Tests point the program at a folder of their own. Empty restores the real one.
 void setProgramFolderOverride(const QString &folder);
 

@@ -83,10 +83,6 @@ void TestProgramFolder::installedProgramFindsItsDataFolder()
     if (installed)
         QVERIFY(QDir().mkpath(data));
     QCOMPARE(forms::programFolderFor(binary), installed ? data : binary);
-    const QString modules = QDir::cleanPath(QDir(binary).filePath(QStringLiteral(PARLENTA_MODULES_FROM_BIN)));
-    if (installed)
-        QVERIFY(QDir().mkpath(modules));
-    QCOMPARE(forms::moduleFolderFor(binary), installed ? modules : binary);
 }
 
 QTEST_GUILESS_MAIN(TestProgramFolder)
