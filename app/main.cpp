@@ -13,27 +13,8 @@
 #include <QApplication>
 #include <QIcon>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 int main(int argc, char *argv[])
 {
-#ifdef __GLIBC__
-    // Large blocks (a character file while it is read, sound, decoded
-    // pictures) come straight from the system and go straight back when freed.
-    // Left to itself the C library raises this bound to the largest block
-    // freed so far, after which such blocks stay in the heap of the thread
-    // that made them, where a resting program cannot give them back.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // One heap for every thread. The C library gives each thread that
-    // allocates (speech, sound, the display connection) a heap of its own,
-    // and the free top of such a heap never goes back to the system; the one
-    // main heap is trimmed as a whole once the character rests. The threads
-    // allocate little at a time, so sharing one heap costs them nothing that
-    // shows.
-    mallopt(M_ARENA_MAX, 1);
-#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlenta"));
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));

@@ -53,7 +53,9 @@ int nextRequestId()
 // Loading a character, speaking and composing frames free many blocks that
 // the C library would otherwise keep for the program's lifetime, and the
 // voice's tables stay in memory after it spoke; a resting program gives both
-// back to the system.
+// back to the system. Trimming the heap is worth about 3 MB at rest when
+// speech plays on a sound device (44 MB against 47 MB with a 2 MB
+// character); without a device it changes nothing (33.4 MB either way).
 void releaseFreedMemory()
 {
 #ifdef __GLIBC__
