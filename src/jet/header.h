@@ -1,6 +1,5 @@
 #pragma once
 
-#include "jet/jetfile.h"
 #include "jet/status.h"
 
 #include <QByteArray>
@@ -9,7 +8,10 @@
 
 namespace jet {
 
-// What page 0 of a Jet file says about the whole file (see HeaderFields).
+enum class Format { Jet3, Jet4 };
+
+// What page 0 of a Jet file says about the whole file, checked before any
+// other part of the file is trusted.
 struct HeaderPage
 {
     Format format = Format::Jet4;
@@ -41,7 +43,7 @@ Result<HeaderPage> readHeaderPage(QByteArrayView file, const QString &displayNam
 void cryptPages(QByteArray &file, qsizetype pageSize, quint32 databaseKey);
 
 // Removes (or applies: it is its own inverse) the RC4 mask that Jet lays over
-// part of page 0. Exposed for the tests.
+// part of page 0.
 void maskHeaderRegion(QByteArray &page, Format format);
 
 } // namespace jet

@@ -10,7 +10,6 @@ endif()
 
 set(expected
     bin/parlenta bin/parlenta-bank bin/parlenta-acs bin/parlenta-agent
-    ${MODULE_DIR}/parlenta-bank-commands.so
     share/parlenta/Vantreldemo.mdb share/parlenta/parlenta.ini
     share/parlenta/Tiles/1.jpg share/parlenta/Tiles/28.jpg
     share/parlenta/msagent/chars/Orla.acs
@@ -27,8 +26,8 @@ foreach(path IN LISTS expected)
         list(APPEND missing "${path}")
     endif()
 endforeach()
-# The build-time generators stay out; the data does not lie beside machine code.
-foreach(path bin/parlenta-character bin/parlenta-pictures ${MODULE_DIR}/parlenta ${MODULE_DIR}/Vantreldemo.mdb)
+# The build-time generators stay out; the programs load no modules of their own.
+foreach(path bin/parlenta-character bin/parlenta-pictures ${LIB_DIR}/parlenta)
     if(EXISTS "${PREFIX}/${path}")
         list(APPEND missing "(should not be installed) ${path}")
     endif()

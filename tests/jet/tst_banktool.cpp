@@ -340,9 +340,8 @@ void tst_BankTool::programMatchesCommands_data()
         << plain << QStringList{"dump", "--settings", "@parlenta.ini", "--password-file", "@pw.txt", "@bank.mdb"};
 }
 
-// parlenta-bank dumps without Qt, or hands the command to its Qt module
-// when the settings file needs Qt's reader; either way it answers as the
-// commands library does.
+// The program answers as the commands library does, on its standard output
+// and error.
 void tst_BankTool::programMatchesCommands()
 {
     QFETCH(QByteArray, settings);

@@ -206,8 +206,8 @@ void tst_Database::sameName()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, same);
-    QCOMPARE(jet::sameName(a.toStdString(), b.toStdString()), same);
-    QCOMPARE(jet::sameName(b.toStdString(), a.toStdString()), same);
+    QCOMPARE(jet::sameName(a, b), same);
+    QCOMPARE(jet::sameName(b, a), same);
 }
 
 void tst_Database::roundTrip_data()

@@ -1,12 +1,12 @@
 #include "bankcommands.h"
 
 #include "banksource.h"
-#include "dumpcommand.h"
 
 #include "jet/database.h"
 #include "jet/jet4writer.h"
 #include "toolcommandline.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -16,60 +16,211 @@
 namespace bank {
 namespace {
 
+const QString ToolName = QStringLiteral("parlenta-bank");
+
+const char Description[] =
+    "Builds, dumps and checks Parlenta question banks (Jet .mdb files).\n"
+    "\n"
+    "Commands:\n"
+    "  build (--settings INI | --password-file PWFILE) OUTPUT.mdb SOURCE...\n"
+    "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
+    "      named after the file. The database password is the [Bank] Password\n"
+    "      of the settings file INI, or the first line of PWFILE.\n"
+    "  dump [--settings INI | --password-file PWFILE] [-b strip|raw|octal|hex]\n"
+    "       FILE [TABLE]\n"
+    "      Lists the user tables of FILE, or writes TABLE as CSV. Binary and OLE\n"
+    "      values are written as they are (raw, the default), left out (strip),\n"
+    "      or as octal or hexadecimal escapes.\n"
+    "  check [--settings INI | --password-file PWFILE] FILE\n"
+    "      Checks that FILE is a complete quiz bank.";
+
+// A password file is read only as far as its first line; anything larger
+// than this cannot be a password file.
+constexpr qint64 MaxPasswordFileSize = 4096;
+
 // The sections a quiz bank must hold.
 const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
 
+// How dump writes the bytes of Binary and OLE Object values.
+enum class BinaryMode { Strip, Raw, Octal, Hex };
+
+std::optional<BinaryMode> binaryModeNamed(const QString &name)
+{
+    if (name == u"strip")
+        return BinaryMode::Strip;
+    if (name == u"raw")
+        return BinaryMode::Raw;
+    if (name == u"octal")
+        return BinaryMode::Octal;
+    if (name == u"hex")
+        return BinaryMode::Hex;
+    return std::nullopt;
+}
+
+struct Options
+{
+    QString settingsFile;
+    QString passwordFile;
+    BinaryMode binaryMode = BinaryMode::Raw;
+    // The bank's files and table names after the command.
+    QStringList files;
+};
+
+// The first line of a password file, without its line break.
+binary::ErrorOr<QString> readPasswordFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return binary::Error::plain(path, file.errorString());
+    const QByteArray bytes = file.read(MaxPasswordFileSize + 1);
+    if (bytes.size() > MaxPasswordFileSize)
+        return binary::Error::plain(path, QStringLiteral("too large for a password file."));
+    QByteArray line = bytes.left(bytes.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
 // The database password named by the options: the settings file's [Bank]
 // Password, the first line of a password file, or none.
-jet::Result<QString> password(const Options &options)
+binary::ErrorOr<QString> password(const Options &options)
 {
-    if (options.settingsFile) {
-        const QString path = QString::fromStdString(*options.settingsFile);
+    if (!options.settingsFile.isEmpty()) {
+        const QString &path = options.settingsFile;
         if (!QFileInfo(path).isFile())
-            return binary::Error(QStringLiteral("%1: the settings file does not exist.").arg(path));
+            return binary::Error::plain(path, QStringLiteral("the settings file does not exist."));
         QSettings settings(path, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
-            return binary::Error(QStringLiteral("%1: the settings file cannot be read.").arg(path));
+            return binary::Error::plain(path, QStringLiteral("the settings file cannot be read."));
         const QVariant value = settings.value(QStringLiteral("Bank/Password"));
         if (!value.isValid())
-            return binary::Error(
-                QStringLiteral("%1: the settings file has no [Bank] Password.").arg(path));
+            return binary::Error::plain(path, QStringLiteral("the settings file has no [Bank] Password."));
         return value.toString();
     }
-    if (options.passwordFile) {
-        std::string password;
-        if (const jet::Outcome read = readPasswordFile(*options.passwordFile, &password); !read)
-            return binary::Error(QString::fromStdString(read.message()));
-        return QString::fromStdString(password);
-    }
+    if (!options.passwordFile.isEmpty())
+        return readPasswordFile(options.passwordFile);
     return QString();
 }
 
-jet::Result<jet::Database> openDatabase(const Options &options, const QString &path)
+binary::ErrorOr<jet::Database> openDatabase(const Options &options, const QString &path)
 {
-    jet::Result<QString> pwd = password(options);
+    binary::ErrorOr<QString> pwd = password(options);
     if (!pwd)
         return pwd.error();
-    jet::Result<jet::Database> database = jet::Database::open(path, *pwd);
-    if (!database)
-        return database.error();
-    return database;
+    return jet::Database::open(path, *pwd);
 }
 
-// Dump's results on a Qt device.
-class DeviceOutput : public Output
+// Writes CSV as mdb-export does, byte for byte: values of text-like
+// columns in double quotes with quotes doubled, other values as they stand,
+// NULL and empty values as nothing (an empty OLE Object as ""). Text ends
+// at a zero byte; Binary, OLE Object and replication IDs are written whole
+// in the chosen binary mode.
+class CsvWriter
 {
 public:
-    explicit DeviceOutput(QIODevice &device) : m_device(device) {}
-    bool write(std::string_view bytes) override
+    CsvWriter(QIODevice &out, BinaryMode mode) : m_out(out), m_mode(mode) { m_buffer.reserve(BufferSize); }
+
+    void header(const QList<jet::Column> &columns)
     {
-        return m_device.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                m_buffer.append(',');
+            m_buffer.append(columns[c].name.toUtf8());
+        }
+        m_buffer.append('\n');
     }
-    std::string errorText() const override { return m_device.errorString().toStdString(); }
+
+    void row(const QList<jet::Column> &columns, jet::Database::RowValues values)
+    {
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (c > 0)
+                m_buffer.append(',');
+            value(columns[qsizetype(c)].kind, values[c]);
+        }
+        m_buffer.append('\n');
+        if (m_buffer.size() >= BufferSize)
+            flush();
+    }
+
+    // False once a write has failed.
+    bool flush()
+    {
+        if (!m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size())
+            m_failed = true;
+        m_buffer.clear();
+        return !m_failed;
+    }
 
 private:
-    QIODevice &m_device;
+    static constexpr qsizetype BufferSize = 64 * 1024;
+
+    static bool isBinary(jet::ColumnKind kind)
+    {
+        return kind == jet::ColumnKind::Binary || kind == jet::ColumnKind::Ole
+            || kind == jet::ColumnKind::ReplicationId;
+    }
+
+    void value(jet::ColumnKind kind, QByteArrayView bytes)
+    {
+        if (bytes.isNull())
+            return;
+        const bool binary = isBinary(kind);
+        if (!binary) {
+            const qsizetype zero = bytes.indexOf('\0');
+            if (zero >= 0)
+                bytes = bytes.first(zero);
+        }
+        if (!jet::isTextLike(kind)) {
+            m_buffer.append(bytes);
+            return;
+        }
+        m_buffer.append('"');
+        if (!binary || m_mode == BinaryMode::Raw) {
+            appendDoublingQuotes(bytes);
+        } else if (m_mode == BinaryMode::Octal) {
+            for (const char c : bytes)
+                octal(c);
+        } else if (m_mode == BinaryMode::Hex) {
+            for (const char c : bytes)
+                hex(c);
+        }
+        m_buffer.append('"');
+    }
+
+    // Appended in runs between quotes: most values hold none.
+    void appendDoublingQuotes(QByteArrayView bytes)
+    {
+        for (;;) {
+            const qsizetype quote = bytes.indexOf('"');
+            if (quote < 0) {
+                m_buffer.append(bytes);
+                return;
+            }
+            m_buffer.append(bytes.first(quote + 1)).append('"');
+            bytes = bytes.sliced(quote + 1);
+        }
+    }
+
+    void octal(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        const char escape[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7))};
+        m_buffer.append(escape, sizeof escape);
+    }
+
+    void hex(char c)
+    {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(c);
+        m_buffer.append(Digits[byte >> 4]);
+        m_buffer.append(Digits[byte & 15]);
+    }
+
+    QIODevice &m_out;
+    BinaryMode m_mode;
+    QByteArray m_buffer;
+    bool m_failed = false;
 };
 
 // Every fault of the bank, one a line.
@@ -77,7 +228,7 @@ QStringList bankProblems(const jet::Database &database)
 {
     QStringList problems;
     for (const QString &name : SectionTables) {
-        jet::Result<jet::Table> table = database.readTable(name);
+        binary::ErrorOr<jet::Table> table = database.readTable(name);
         if (!table) {
             problems.append(table.errorMessage());
             continue;
@@ -114,81 +265,96 @@ QStringList bankProblems(const jet::Database &database)
     return problems;
 }
 
+// Lists the tables of the bank, or writes one as CSV.
+int dump(const Options &options, QIODevice &out, QTextStream &err)
+{
+    binary::ErrorOr<jet::Database> database = openDatabase(options, options.files[0]);
+    if (!database) {
+        err << database.errorMessage() << '\n';
+        return toolcli::ExitFailed;
+    }
+    if (options.files.size() == 1) {
+        QByteArray names;
+        for (const QString &name : database->tableNames())
+            names.append(name.toUtf8()).append('\n');
+        out.write(names);
+        return toolcli::ExitOk;
+    }
+    QList<jet::Column> columns;
+    bool headerWritten = false;
+    CsvWriter writer(out, options.binaryMode);
+    const jet::Status read = database->scanTable(options.files[1], &columns, [&](jet::Database::RowValues values) {
+        if (!headerWritten) {
+            writer.header(columns);
+            headerWritten = true;
+        }
+        writer.row(columns, values);
+    });
+    if (!read) {
+        writer.flush();
+        err << read.errorMessage() << '\n';
+        return toolcli::ExitFailed;
+    }
+    if (!headerWritten)
+        writer.header(columns);
+    if (!writer.flush()) {
+        err << "The output cannot be written: " << out.errorString() << '\n';
+        return toolcli::ExitFailed;
+    }
+    return toolcli::ExitOk;
+}
+
 int check(const Options &options, QIODevice &device, QTextStream &err)
 {
-    if (options.positional.size() != 1) {
-        err << "check takes one bank FILE.\n" << Usage;
-        return ExitUsage;
+    binary::ErrorOr<jet::Database> database = openDatabase(options, options.files[0]);
+    if (!database) {
+        err << database.errorMessage() << '\n';
+        return toolcli::ExitFailed;
     }
-    std::optional<jet::Result<jet::Database>> database;
-    QStringList problems;
-    {
-        const LibraryMessagesHidden quiet;
-        database = openDatabase(options, QString::fromStdString(options.positional[0]));
-        if (*database)
-            problems = bankProblems(**database);
-    }
-    if (!*database) {
-        err << database->errorMessage() << '\n';
-        return ExitFailed;
-    }
+    const QStringList problems = bankProblems(*database);
     QTextStream out(&device);
     out.setEncoding(QStringConverter::Utf8);
     for (const QString &problem : problems)
         out << problem << '\n';
     if (!problems.isEmpty())
-        return ExitFailed;
+        return toolcli::ExitFailed;
     out << "The bank is complete.\n";
-    return ExitOk;
+    return toolcli::ExitOk;
 }
 
 int build(const Options &options, QTextStream &err)
 {
-    if (options.positional.size() < 2) {
-        err << "build takes an OUTPUT.mdb and at least one SOURCE.\n" << Usage;
-        return ExitUsage;
-    }
-    if (!options.settingsFile && !options.passwordFile) {
-        err << "build needs the bank's password: give --settings or --password-file.\n" << Usage;
-        return ExitUsage;
-    }
-    const QString output = QString::fromStdString(options.positional[0]);
-    QStringList sources;
-    for (size_t i = 1; i < options.positional.size(); ++i)
-        sources.append(QString::fromStdString(options.positional[i]));
-    if (!output.endsWith(u".mdb", Qt::CaseInsensitive)) {
-        err << output << ": the output must be a .mdb file.\n" << Usage;
-        return ExitUsage;
-    }
+    const QString output = options.files[0];
+    const QStringList sources = options.files.mid(1);
     // Never write over one of our own inputs.
     const QFileInfo outputInfo(output);
     QStringList inputs = sources;
-    inputs.append(QString::fromStdString(options.settingsFile.value_or(options.passwordFile.value_or(std::string()))));
+    inputs.append(options.settingsFile.isEmpty() ? options.passwordFile : options.settingsFile);
     for (const QString &input : std::as_const(inputs)) {
         const QFileInfo inputInfo(input);
         if (inputInfo.exists() && outputInfo.exists()
             && inputInfo.canonicalFilePath() == outputInfo.canonicalFilePath()) {
-            err << output << ": the output is also an input; refusing to overwrite it.\n" << Usage;
-            return ExitUsage;
+            err << output << ": the output is also an input; refusing to overwrite it.\n";
+            return toolcli::ExitUsage;
         }
     }
 
-    jet::Result<QString> pwd = password(options);
+    binary::ErrorOr<QString> pwd = password(options);
     if (!pwd) {
         err << pwd.errorMessage() << '\n';
-        return ExitFailed;
+        return toolcli::ExitFailed;
     }
     QList<jet::TableDefinition> tables;
     for (const QString &source : sources) {
-        jet::Result<jet::TableDefinition> table = readSource(source);
+        binary::ErrorOr<jet::TableDefinition> table = readSource(source);
         if (!table) {
             err << table.errorMessage() << '\n';
-            return ExitFailed;
+            return toolcli::ExitFailed;
         }
         for (const jet::TableDefinition &other : std::as_const(tables)) {
             if (other.name.compare(table->name, Qt::CaseInsensitive) == 0) {
                 err << source << ": a second source for the table " << table->name << ".\n";
-                return ExitFailed;
+                return toolcli::ExitFailed;
             }
         }
         tables.append(std::move(table).value());
@@ -196,63 +362,97 @@ int build(const Options &options, QTextStream &err)
     const jet::Status written = jet::writeJet4Database(output, tables, *pwd);
     if (!written) {
         err << written.errorMessage() << '\n';
-        return ExitFailed;
+        return toolcli::ExitFailed;
     }
-    return ExitOk;
+    return toolcli::ExitOk;
+}
+
+// What is wrong with the command line beyond what the parser checks, or nothing.
+std::optional<QString> usageProblem(const QString &command, const Options &options)
+{
+    const bool passwordGiven = !options.settingsFile.isEmpty() || !options.passwordFile.isEmpty();
+    if (!options.settingsFile.isEmpty() && !options.passwordFile.isEmpty())
+        return QStringLiteral("give either --settings or --password-file, not both.");
+    if (command == u"dump" && (options.files.isEmpty() || options.files.size() > 2))
+        return QStringLiteral("dump takes a bank FILE and at most one TABLE.");
+    if (command == u"check" && options.files.size() != 1)
+        return QStringLiteral("check takes one bank FILE.");
+    if (command == u"build") {
+        if (options.files.size() < 2)
+            return QStringLiteral("build takes an OUTPUT.mdb and at least one SOURCE.");
+        if (!passwordGiven)
+            return QStringLiteral("build needs the bank's password: give --settings or --password-file.");
+        if (!options.files[0].endsWith(u".mdb", Qt::CaseInsensitive))
+            return QStringLiteral("%1: the output must be a .mdb file.").arg(options.files[0]);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
 {
+    QCommandLineParser parser;
+    toolcli::prepare(parser, QString::fromUtf8(Description));
+    const QCommandLineOption settingsOption(QStringLiteral("settings"),
+                                            QStringLiteral("Takes the bank's password from the settings file INI."),
+                                            QStringLiteral("INI"));
+    const QCommandLineOption passwordFileOption(QStringLiteral("password-file"),
+                                                QStringLiteral("Takes the bank's password from the first line of PWFILE."),
+                                                QStringLiteral("PWFILE"));
+    const QCommandLineOption binaryOption({QStringLiteral("b"), QStringLiteral("bin")},
+                                          QStringLiteral("How dump writes Binary and OLE values: strip, raw, octal or hex."),
+                                          QStringLiteral("MODE"), QStringLiteral("raw"));
+    parser.addOptions({settingsOption, passwordFileOption, binaryOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("build, dump or check."));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The files and table the command works on."),
+                                 QStringLiteral("FILE..."));
+
+    const auto usageError = [&](const QString &message) {
+        err << ToolName << ": " << message << '\n' << toolcli::usageText(parser, ToolName);
+        return toolcli::ExitUsage;
+    };
+    const bool parsed = parser.parse(QStringList{ToolName} + arguments);
     // --help and --version answer wherever they stand, as in other tools.
-    for (const QString &argument : arguments) {
-        if (argument == u"--help" || argument == u"-h") {
-            out.write(Usage);
-            return ExitOk;
-        }
-        if (argument == u"--version") {
-            out.write(toolcli::versionText(QStringLiteral("parlenta-bank")).toUtf8());
-            return ExitOk;
-        }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out.write(toolcli::usageText(parser, ToolName).toUtf8());
+        return toolcli::ExitOk;
     }
-    if (arguments.isEmpty()) {
-        err << "Give a command: build, dump or check.\n";
-        err << Usage;
-        return ExitUsage;
+    if (parser.isSet(QStringLiteral("version"))) {
+        out.write(toolcli::versionText(ToolName).toUtf8());
+        return toolcli::ExitOk;
     }
-    const QString command = arguments.first();
-    std::vector<std::string> rest;
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        rest.push_back(arguments[i].toStdString());
-    std::string errors;
-    const std::optional<Options> options = parseOptions(rest, errors);
-    if (!options) {
-        err << QString::fromStdString(errors) << Usage;
-        return ExitUsage;
-    }
-    if (command == u"dump") {
-        DeviceOutput output(out);
-        const int code = dump(*options, [&options](std::string *pwd) {
-            const jet::Result<QString> given = password(*options);
-            if (!given)
-                return jet::Outcome::failure(given.errorMessage().toStdString());
-            *pwd = given->toStdString();
-            return jet::Outcome();
-        }, output, errors);
-        err << QString::fromStdString(errors);
-        return code;
-    }
-    if (command == u"check")
-        return check(*options, out, err);
-    if (command == u"build")
-        return build(*options, err);
+    if (!parsed)
+        return usageError(parser.errorText());
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("give a command: build, dump or check."));
+    const QString command = positional.takeFirst();
     if (command == u"help") {
-        out.write(Usage);
-        return ExitOk;
+        out.write(toolcli::usageText(parser, ToolName).toUtf8());
+        return toolcli::ExitOk;
     }
-    err << "Unknown command " << command << ".\n" << Usage;
-    return ExitUsage;
+    if (command != u"build" && command != u"dump" && command != u"check")
+        return usageError(QStringLiteral("unknown command %1.").arg(command));
+
+    Options options;
+    options.settingsFile = parser.value(settingsOption);
+    options.passwordFile = parser.value(passwordFileOption);
+    options.files = positional;
+    const QString modeName = parser.value(binaryOption);
+    const std::optional<BinaryMode> mode = binaryModeNamed(modeName);
+    if (!mode)
+        return usageError(QStringLiteral("unknown binary mode %1: give strip, raw, octal or hex.").arg(modeName));
+    options.binaryMode = *mode;
+    if (const std::optional<QString> problem = usageProblem(command, options))
+        return usageError(*problem);
+
+    if (command == u"dump")
+        return dump(options, out, err);
+    if (command == u"check")
+        return check(options, out, err);
+    return build(options, err);
 }
 
 } // namespace bank

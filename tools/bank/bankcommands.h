@@ -13,8 +13,3 @@ namespace bank {
 int run(const QStringList &arguments, QIODevice &out, QTextStream &err);
 
 } // namespace bank
-
-// The same for a whole command line (the program name first), on the
-// process's standard output and error: the entry of the module
-// parlenta-bank loads for the commands that need Qt.
-extern "C" int parlenta_bank_run(int argc, char **argv);
