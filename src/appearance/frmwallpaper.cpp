@@ -92,7 +92,6 @@ void frmWallpaper::chooseTile(int n)
     }
     // The quiz window keeps its tile when the file cannot be read, and
     // repaints at once when it can.
-    QString error;
-    if (!quiz->loadTile(appearance::tilePath(n), &error))
-        forms::MsgBox(this, error);
+    if (const binary::ErrorOr<void> loaded = quiz->loadTile(appearance::tilePath(n)); !loaded)
+        forms::MsgBox(this, loaded.errorMessage());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "binary/error.h"
+
 #include <QObject>
 #include <QtGlobal>
 
@@ -28,8 +30,8 @@ public:
     virtual void setBoxBackColor(Box box, quint32 backColor) = 0;
 
     // Loads a picture file into the tile box; the background repaints at
-    // once. On failure the tile stays as it was and error, if given, says why.
-    virtual bool loadTile(const QString &path, QString *error) = 0;
+    // once. On failure the tile stays as it was.
+    virtual binary::ErrorOr<void> loadTile(const QString &path) = 0;
 };
 
 } // namespace appearance

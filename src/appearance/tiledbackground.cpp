@@ -111,11 +111,11 @@ QString tilePath(int n)
     return forms::programPath(QStringLiteral("\\Tiles\\%1.jpg").arg(n));
 }
 
-bool setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox, QString *error)
+binary::ErrorOr<void> setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox)
 {
     new TiledBackground(quizWindow, tileBox);
     // The quiz window names its folder in lower case; the file is the same.
-    const bool loaded = tileBox->loadPicture(forms::programPath(QStringLiteral("\\tiles\\1.jpg")), error);
+    binary::ErrorOr<void> loaded = tileBox->loadPicture(forms::programPath(QStringLiteral("\\tiles\\1.jpg")));
     repaintNow(quizWindow);
     return loaded;
 }

@@ -66,7 +66,7 @@ QString tilePath(int n);
 // the still empty box, so the cell is the box's own size, then tile 1 from
 // "\tiles\1.jpg" into the box, then an immediate repaint. When the tile
 // cannot be read the background is set up all the same (the cells show the
-// box's back colour), false is returned and error says why.
-bool setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox, QString *error = nullptr);
+// box's back colour) and the error says why.
+binary::ErrorOr<void> setUpQuizBackground(QWidget *quizWindow, forms::PictureBox *tileBox);
 
 } // namespace appearance

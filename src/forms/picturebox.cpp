@@ -26,23 +26,17 @@ void PictureBox::setAutoSize(bool autoSize)
         resize(m_picture.size());
 }
 
-bool PictureBox::loadPicture(const QString &path, QString *error)
+binary::ErrorOr<void> PictureBox::loadPicture(const QString &path)
 {
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide)) {
-        if (error)
-            *error = tr("Cannot read %1: the picture is too large").arg(path);
-        return false;
-    }
+    if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide))
+        return binary::Error(tr("Cannot read %1: the picture is too large").arg(path));
     QImage loaded = reader.read();
-    if (loaded.isNull()) {
-        if (error)
-            *error = tr("Cannot read %1: %2").arg(path, reader.errorString());
-        return false;
-    }
+    if (loaded.isNull())
+        return binary::Error(tr("Cannot read %1: %2").arg(path, reader.errorString()));
     setPicture(loaded);
-    return true;
+    return {};
 }
 
 void PictureBox::setPicture(const QImage &picture)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "binary/error.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -24,8 +26,8 @@ public:
     bool autoSize() const { return m_autoSize; }
 
     // Loads a picture file (JPEG, GIF, PNG, ...). On failure the box keeps
-    // its picture and error, if given, says why.
-    bool loadPicture(const QString &path, QString *error = nullptr);
+    // its picture.
+    binary::ErrorOr<void> loadPicture(const QString &path);
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }

@@ -139,13 +139,6 @@ constexpr quint16 SortGeneral = 1033;
 // The constants above start where the mask starts, the trailer where it ends.
 constexpr qsizetype HeaderTrailerOffset = headerlayout::MaskStart + headerlayout::Jet4MaskLength;
 
-// Internal failure carrying a description for the caller; thrown where the
-// input turns out not to fit the file (a row too long, too many pages).
-struct WriteError
-{
-    QString description;
-};
-
 struct Column
 {
     QString name;
@@ -331,7 +324,7 @@ void appendName(QByteArray &bytes, const QString &name)
         append16(bytes, c.unicode());
 }
 
-QByteArray buildTdefPage(const TableDefinitionPage &table)
+Result<QByteArray> buildTdefPage(const TableDefinitionPage &table)
 {
     const Layout &layout = table.layout;
     QList<const Column *> descriptors;
@@ -440,8 +433,8 @@ QByteArray buildTdefPage(const TableDefinitionPage &table)
     append16(tdef, 0xFFFF);
 
     if (tdef.size() > PageSize)
-        throw WriteError{QStringLiteral("the definition of the table is too long for one page "
-                                        "(fewer or shorter column names needed)")};
+        return binary::Error(QStringLiteral("the definition of the table is too long for one page "
+                                            "(fewer or shorter column names needed)"));
     put16(tdef, 2, quint16(PageSize - 8 - tdef.size()));
     put32(tdef, 8, quint32(tdef.size()));
     tdef.append(QByteArray(PageSize - tdef.size(), '\0'));
@@ -565,25 +558,25 @@ public:
     {
     }
 
-    QByteArray build(const QList<TableDefinition> &tables);
+    Result<QByteArray> build(const QList<TableDefinition> &tables);
 
 private:
-    int allocatePage();
+    Result<int> allocatePage();
     void setPage(int number, QByteArray page);
     QByteArray &page(int number) { return m_pages[size_t(number)]; }
 
     void buildHeader();
     QByteArray maskedSid(const QByteArray &sid) const { return rc4Xor(m_sidKey, sid); }
-    void writeUserTable(const TableDefinition &table);
-    QByteArray storeLongValue(LongValueColumn &column, const QByteArray &value);
-    RowLocation placeLongValueRow(LongValueColumn &column, const QByteArray &row);
-    QByteArray usageMapRow(const QList<int> &pages);
+    Status writeUserTable(const TableDefinition &table);
+    Result<QByteArray> storeLongValue(LongValueColumn &column, const QByteArray &value);
+    Result<RowLocation> placeLongValueRow(LongValueColumn &column, const QByteArray &row);
+    Result<QByteArray> usageMapRow(const QList<int> &pages);
     QList<int> withRoom(int page) const;
-    QList<RowLocation> placeRows(quint32 owner, const QList<QByteArray> &rows, QList<int> *pages);
-    void writeCatalog();
-    void writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries);
-    void writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages, quint32 objectRows,
-                                quint32 aceRows, quint32 aceKeys);
+    Result<QList<RowLocation>> placeRows(quint32 owner, const QList<QByteArray> &rows, QList<int> *pages);
+    Status writeCatalog();
+    Status writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries);
+    Status writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages, quint32 objectRows,
+                                  quint32 aceRows, quint32 aceKeys);
     void writeGlobalMap();
 
     QString m_password;
@@ -593,12 +586,12 @@ private:
     QList<CatalogObject> m_userObjects;
 };
 
-int DatabaseBuilder::allocatePage()
+Result<int> DatabaseBuilder::allocatePage()
 {
     if (m_pages.size() >= size_t(MaxPages))
-        throw WriteError{QStringLiteral("the data would make the database larger than %1 pages (%2 MiB)")
-                             .arg(MaxPages)
-                             .arg(qint64(MaxPages) * PageSize / (1024 * 1024))};
+        return binary::Error(QStringLiteral("the data would make the database larger than %1 pages (%2 MiB)")
+                                 .arg(MaxPages)
+                                 .arg(qint64(MaxPages) * PageSize / (1024 * 1024)));
     m_pages.emplace_back();
     return int(m_pages.size() - 1);
 }
@@ -641,14 +634,14 @@ void DatabaseBuilder::buildHeader()
     setPage(0, header);
 }
 
-QByteArray DatabaseBuilder::build(const QList<TableDefinition> &tables)
+Result<QByteArray> DatabaseBuilder::build(const QList<TableDefinition> &tables)
 {
     for (int i = 0; i < FirstFreePage; ++i)
-        allocatePage();
+        RETURN_IF_ERROR(allocatePage());
     buildHeader();
     for (const TableDefinition &table : tables)
-        writeUserTable(table);
-    writeCatalog();
+        RETURN_IF_ERROR(writeUserTable(table));
+    RETURN_IF_ERROR(writeCatalog());
     writeGlobalMap();
 
     QByteArray file;
@@ -667,7 +660,7 @@ QList<int> DatabaseBuilder::withRoom(int pageNumber) const
     return {};
 }
 
-QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
+Result<QByteArray> DatabaseBuilder::usageMapRow(const QList<int> &pages)
 {
     if (pages.isEmpty())
         return inlineUsageMap(0, MapBitmapBytes, {});
@@ -692,7 +685,7 @@ QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
     std::array<quint32, ReferenceMapSlots> slots{};
     for (const auto &[slot, bitmap] : bitmaps) {
         Q_ASSERT(slot < ReferenceMapSlots);
-        const int number = allocatePage();
+        TRY_ASSIGN(const int number, allocatePage());
         QByteArray bitmapPage(4, '\0');
         bitmapPage[0] = 0x05;
         bitmapPage[1] = 0x01;
@@ -705,24 +698,24 @@ QByteArray DatabaseBuilder::usageMapRow(const QList<int> &pages)
     return map;
 }
 
-RowLocation DatabaseBuilder::placeLongValueRow(LongValueColumn &column, const QByteArray &row)
+Result<RowLocation> DatabaseBuilder::placeLongValueRow(LongValueColumn &column, const QByteArray &row)
 {
     if (column.currentPage < 0 || !dataPageFits(page(column.currentPage), row.size())) {
-        column.currentPage = allocatePage();
+        TRY_ASSIGN(column.currentPage, allocatePage());
         setPage(column.currentPage, newDataPage(LvalOwner));
         column.pages.append(column.currentPage);
     }
-    return {column.currentPage, addRowToDataPage(page(column.currentPage), row)};
+    return RowLocation{column.currentPage, addRowToDataPage(page(column.currentPage), row)};
 }
 
 // Stores a long value too big for its row and returns the 12-byte header the
 // row carries instead.
-QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteArray &value)
+Result<QByteArray> DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteArray &value)
 {
     const auto length = quint32(value.size());
     QByteArray header;
     if (value.size() <= MaxSingleLongValue) {
-        const RowLocation at = placeLongValueRow(column, value);
+        TRY_ASSIGN(const RowLocation at, placeLongValueRow(column, value));
         append32(header, LongValueSingle | length);
         append32(header, rowPointer(at.page, at.row));
         append32(header, 0);
@@ -736,7 +729,7 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
     const int pieceCount = int((value.size() + LongValuePiece - 1) / LongValuePiece);
     QList<int> fullPages;
     for (int i = 0; i < pieceCount - 1; ++i) {
-        const int number = allocatePage();
+        TRY_ASSIGN(const int number, allocatePage());
         setPage(number, newDataPage(LvalOwner));
         column.pages.append(number);
         fullPages.append(number);
@@ -745,7 +738,7 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
     QByteArray lastPiece;
     append32(lastPiece, 0);
     lastPiece.append(value.mid(lastOffset));
-    const RowLocation last = placeLongValueRow(column, lastPiece);
+    TRY_ASSIGN(const RowLocation last, placeLongValueRow(column, lastPiece));
     for (int i = 0; i < pieceCount - 1; ++i) {
         QByteArray piece;
         append32(piece, i + 1 < pieceCount - 1 ? rowPointer(fullPages.at(i + 1), 0)
@@ -759,13 +752,14 @@ QByteArray DatabaseBuilder::storeLongValue(LongValueColumn &column, const QByteA
     return header;
 }
 
-QList<RowLocation> DatabaseBuilder::placeRows(quint32 owner, const QList<QByteArray> &rows, QList<int> *pages)
+Result<QList<RowLocation>> DatabaseBuilder::placeRows(quint32 owner, const QList<QByteArray> &rows,
+                                                      QList<int> *pages)
 {
     QList<RowLocation> locations;
     int current = -1;
     for (const QByteArray &row : rows) {
         if (current < 0 || !dataPageFits(page(current), row.size())) {
-            current = allocatePage();
+            TRY_ASSIGN(current, allocatePage());
             setPage(current, newDataPage(owner));
             pages->append(current);
         }
@@ -813,10 +807,10 @@ Layout userLayout(const TableDefinition &table)
     return makeLayout(columns);
 }
 
-void DatabaseBuilder::writeUserTable(const TableDefinition &table)
+Status DatabaseBuilder::writeUserTable(const TableDefinition &table)
 {
-    const int tdefPage = allocatePage();
-    const int mapPage = allocatePage();
+    TRY_ASSIGN(const int tdefPage, allocatePage());
+    TRY_ASSIGN(const int mapPage, allocatePage());
     const Layout layout = userLayout(table);
     QHash<int, LongValueColumn> longValues;
 
@@ -871,16 +865,17 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
             }
         }
         if (rowSize(layout, variableBytes) > MaxRowSize) {
-            throw WriteError{QStringLiteral("table %1, row %2: the values need %3 bytes, more than the %4 "
-                                            "a row can hold")
-                                 .arg(quoted(table.name))
-                                 .arg(r + 1)
-                                 .arg(rowSize(layout, variableBytes))
-                                 .arg(MaxRowSize)};
+            return binary::Error(QStringLiteral("table %1, row %2: the values need %3 bytes, more than the %4 "
+                                                "a row can hold")
+                                     .arg(quoted(table.name))
+                                     .arg(r + 1)
+                                     .arg(rowSize(layout, variableBytes))
+                                     .arg(MaxRowSize));
         }
         for (auto &[number, bytes] : memos) {
-            if (cells[number].bytes.isEmpty())
-                cells[number].bytes = storeLongValue(longValues[number], bytes);
+            if (cells[number].bytes.isEmpty()) {
+                TRY_ASSIGN(cells[number].bytes, storeLongValue(longValues[number], bytes));
+            }
         }
         encodedRows.append(encodeRow(layout, cells));
     }
@@ -888,11 +883,13 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     // Data pages come after the table's long-value pages so that they ascend
     // in row order, which is the order readers return rows in.
     QList<int> dataPages;
-    placeRows(quint32(tdefPage), encodedRows, &dataPages);
+    RETURN_IF_ERROR(placeRows(quint32(tdefPage), encodedRows, &dataPages));
 
     QByteArray mapPageBytes = newDataPage(0);
-    addRowToDataPage(mapPageBytes, usageMapRow(dataPages));
-    addRowToDataPage(mapPageBytes, usageMapRow(withRoom(dataPages.isEmpty() ? -1 : dataPages.last())));
+    TRY_ASSIGN(const QByteArray ownedMap, usageMapRow(dataPages));
+    addRowToDataPage(mapPageBytes, ownedMap);
+    TRY_ASSIGN(const QByteArray freeMap, usageMapRow(withRoom(dataPages.isEmpty() ? -1 : dataPages.last())));
+    addRowToDataPage(mapPageBytes, freeMap);
     TableDefinitionPage definition;
     for (const Column &column : layout.columns) {
         if (!isLongValue(column.type))
@@ -900,8 +897,10 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
         const LongValueColumn &lv = longValues.value(column.number);
         LongValueMaps maps;
         maps.column = column.number;
-        maps.owned = rowPointer(mapPage, addRowToDataPage(mapPageBytes, usageMapRow(lv.pages)));
-        maps.free = rowPointer(mapPage, addRowToDataPage(mapPageBytes, usageMapRow(withRoom(lv.currentPage))));
+        TRY_ASSIGN(const QByteArray lvOwnedMap, usageMapRow(lv.pages));
+        maps.owned = rowPointer(mapPage, addRowToDataPage(mapPageBytes, lvOwnedMap));
+        TRY_ASSIGN(const QByteArray lvFreeMap, usageMapRow(withRoom(lv.currentPage)));
+        maps.free = rowPointer(mapPage, addRowToDataPage(mapPageBytes, lvFreeMap));
         definition.longValueMaps.append(maps);
     }
     setPage(mapPage, mapPageBytes);
@@ -911,11 +910,10 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     definition.layout = layout;
     definition.ownedMap = rowPointer(mapPage, 0);
     definition.freeMap = rowPointer(mapPage, 1);
-    try {
-        setPage(tdefPage, buildTdefPage(definition));
-    } catch (const WriteError &error) {
-        throw WriteError{QStringLiteral("table %1: %2").arg(quoted(table.name), error.description)};
-    }
+    Result<QByteArray> tdef = buildTdefPage(definition);
+    if (!tdef)
+        return binary::Error(QStringLiteral("table %1: %2").arg(quoted(table.name), tdef.errorMessage()));
+    setPage(tdefPage, std::move(tdef).value());
 
     CatalogObject object;
     object.id = tdefPage;
@@ -925,6 +923,7 @@ void DatabaseBuilder::writeUserTable(const TableDefinition &table)
     object.flags = 0;
     object.owner = SidAdmin;
     m_userObjects.append(object);
+    return {};
 }
 
 QByteArray entryWithPointer(QByteArray key, RowLocation at)
@@ -944,7 +943,7 @@ QByteArray longKey(qint32 value)
     return key;
 }
 
-void DatabaseBuilder::writeCatalog()
+Status DatabaseBuilder::writeCatalog()
 {
     const auto systemObject = [](qint32 id, qint32 parent, const char *name, qint16 type, const QByteArray &owner) {
         return CatalogObject{id, parent, QString::fromLatin1(name), type, SystemObjectFlag, owner};
@@ -1022,9 +1021,9 @@ void DatabaseBuilder::writeCatalog()
     }
 
     QList<int> objectPages;
-    const QList<RowLocation> objectLocations = placeRows(ObjectsTdefPage, objectRows, &objectPages);
+    TRY_ASSIGN(const QList<RowLocation> objectLocations, placeRows(ObjectsTdefPage, objectRows, &objectPages));
     QList<int> acePages;
-    const QList<RowLocation> aceLocations = placeRows(AcesTdefPage, aceRows, &acePages);
+    TRY_ASSIGN(const QList<RowLocation> aceLocations, placeRows(AcesTdefPage, aceRows, &acePages));
 
     QList<QByteArray> parentIdName;
     QList<QByteArray> ids;
@@ -1044,18 +1043,18 @@ void DatabaseBuilder::writeCatalog()
         aceObjectIds.append(entryWithPointer(longKey(aces.at(i).objectId), aceLocations.at(i)));
         distinctAceObjects.insert(aces.at(i).objectId);
     }
-    writeIndexLeaf(FirstLeafPage, ObjectsTdefPage, parentIdName);
-    writeIndexLeaf(FirstLeafPage + 1, ObjectsTdefPage, ids);
-    writeIndexLeaf(FirstLeafPage + 2, AcesTdefPage, aceObjectIds);
-    writeIndexLeaf(FirstLeafPage + 3, QueriesTdefPage, {});
+    RETURN_IF_ERROR(writeIndexLeaf(FirstLeafPage, ObjectsTdefPage, parentIdName));
+    RETURN_IF_ERROR(writeIndexLeaf(FirstLeafPage + 1, ObjectsTdefPage, ids));
+    RETURN_IF_ERROR(writeIndexLeaf(FirstLeafPage + 2, AcesTdefPage, aceObjectIds));
+    RETURN_IF_ERROR(writeIndexLeaf(FirstLeafPage + 3, QueriesTdefPage, {}));
     for (int i = 0; i < 3; ++i)
-        writeIndexLeaf(FirstLeafPage + 4 + i, RelationshipsTdefPage, {});
+        RETURN_IF_ERROR(writeIndexLeaf(FirstLeafPage + 4 + i, RelationshipsTdefPage, {}));
 
-    writeSystemDefinitions(objectPages, acePages, quint32(objects.size()), quint32(aces.size()),
-                           quint32(distinctAceObjects.size()));
+    return writeSystemDefinitions(objectPages, acePages, quint32(objects.size()), quint32(aces.size()),
+                                  quint32(distinctAceObjects.size()));
 }
 
-void DatabaseBuilder::writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries)
+Status DatabaseBuilder::writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArray> entries)
 {
     // Entries sort by their whole bytes, key and row pointer, so equal keys
     // come in storage order.
@@ -1067,18 +1066,19 @@ void DatabaseBuilder::writeIndexLeaf(int leafPage, int tdefPage, QList<QByteArra
     int offset = 0;
     for (const QByteArray &entry : std::as_const(entries)) {
         if (LeafEntriesOffset + offset + entry.size() > PageSize)
-            throw WriteError{QStringLiteral("too many tables for the catalog index (at most about 100 "
-                                            "tables with short names)")};
+            return binary::Error(QStringLiteral("too many tables for the catalog index (at most about 100 "
+                                                "tables with short names)"));
         std::memcpy(leaf.data() + LeafEntriesOffset + offset, entry.constData(), size_t(entry.size()));
         offset += int(entry.size());
         leaf[LeafBitmapOffset + offset / 8] = char(quint8(leaf[LeafBitmapOffset + offset / 8]) | (1u << (offset % 8)));
     }
     put16(leaf, 2, quint16(PageSize - LeafEntriesOffset - offset));
     setPage(leafPage, leaf);
+    return {};
 }
 
-void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages,
-                                             quint32 objectRows, quint32 aceRows, quint32 aceKeys)
+Status DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, const QList<int> &acePages,
+                                               quint32 objectRows, quint32 aceRows, quint32 aceKeys)
 {
     const auto mapRow = [](int row) { return rowPointer(SystemMapPage, row); };
     const auto index = [&](const char *name, QList<int> keys, quint8 flags, quint8 logicalType, int leaf,
@@ -1104,7 +1104,8 @@ void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, cons
         objects.longValueMaps.append({longValueColumns[i], mapRow(kObjectsFirstLongValueRow + 2 * i),
                                       mapRow(kObjectsFirstLongValueRow + 2 * i + 1)});
     }
-    setPage(ObjectsTdefPage, buildTdefPage(objects));
+    TRY_ASSIGN(QByteArray objectsPage, buildTdefPage(objects));
+    setPage(ObjectsTdefPage, std::move(objectsPage));
 
     TableDefinitionPage aces;
     aces.tableType = TableTypeSystem;
@@ -1115,7 +1116,8 @@ void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, cons
                           kAcesIndexMapRow, aceKeys)};
     aces.ownedMap = mapRow(kAcesOwnedRow);
     aces.freeMap = mapRow(kAcesFreeRow);
-    setPage(AcesTdefPage, buildTdefPage(aces));
+    TRY_ASSIGN(QByteArray acesPage, buildTdefPage(aces));
+    setPage(AcesTdefPage, std::move(acesPage));
 
     TableDefinitionPage queries;
     queries.tableType = TableTypeSystem;
@@ -1126,7 +1128,8 @@ void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, cons
     queries.ownedMap = mapRow(kQueriesOwnedRow);
     queries.freeMap = mapRow(kQueriesFreeRow);
     queries.longValueMaps = {{5, mapRow(kExpressionOwnedRow), mapRow(kExpressionFreeRow)}};
-    setPage(QueriesTdefPage, buildTdefPage(queries));
+    TRY_ASSIGN(QByteArray queriesPage, buildTdefPage(queries));
+    setPage(QueriesTdefPage, std::move(queriesPage));
 
     TableDefinitionPage relationships;
     relationships.tableType = TableTypeSystem;
@@ -1142,24 +1145,28 @@ void DatabaseBuilder::writeSystemDefinitions(const QList<int> &objectPages, cons
     };
     relationships.ownedMap = mapRow(kRelationshipsOwnedRow);
     relationships.freeMap = mapRow(kRelationshipsFreeRow);
-    setPage(RelationshipsTdefPage, buildTdefPage(relationships));
+    TRY_ASSIGN(QByteArray relationshipsPage, buildTdefPage(relationships));
+    setPage(RelationshipsTdefPage, std::move(relationshipsPage));
 
     // Page 6: the usage maps of all four system tables, in a fixed order.
-    std::vector<QByteArray> rows(kSystemMapRowCount, usageMapRow({}));
-    rows[kObjectsOwnedRow] = usageMapRow(objectPages);
-    rows[kObjectsFreeRow] = usageMapRow(withRoom(objectPages.last()));
-    rows[kParentIdNameMapRow] = usageMapRow({FirstLeafPage});
-    rows[kIdMapRow] = usageMapRow({FirstLeafPage + 1});
-    rows[kAcesOwnedRow] = usageMapRow(acePages);
-    rows[kAcesFreeRow] = usageMapRow(withRoom(acePages.last()));
-    rows[kAcesIndexMapRow] = usageMapRow({FirstLeafPage + 2});
-    rows[kQueriesIndexMapRow] = usageMapRow({FirstLeafPage + 3});
+    std::vector<QList<int>> mapPages(kSystemMapRowCount);
+    mapPages[kObjectsOwnedRow] = objectPages;
+    mapPages[kObjectsFreeRow] = withRoom(objectPages.last());
+    mapPages[kParentIdNameMapRow] = {FirstLeafPage};
+    mapPages[kIdMapRow] = {FirstLeafPage + 1};
+    mapPages[kAcesOwnedRow] = acePages;
+    mapPages[kAcesFreeRow] = withRoom(acePages.last());
+    mapPages[kAcesIndexMapRow] = {FirstLeafPage + 2};
+    mapPages[kQueriesIndexMapRow] = {FirstLeafPage + 3};
     for (int i = 0; i < 3; ++i)
-        rows[size_t(kRelationshipsFirstIndexMapRow + i)] = usageMapRow({FirstLeafPage + 4 + i});
+        mapPages[size_t(kRelationshipsFirstIndexMapRow + i)] = {FirstLeafPage + 4 + i};
     QByteArray mapPage = newDataPage(0);
-    for (const QByteArray &row : rows)
+    for (const QList<int> &pages : mapPages) {
+        TRY_ASSIGN(const QByteArray row, usageMapRow(pages));
         addRowToDataPage(mapPage, row);
+    }
     setPage(SystemMapPage, mapPage);
+    return {};
 }
 
 void DatabaseBuilder::writeGlobalMap()
@@ -1187,179 +1194,183 @@ bool isTableNameCharacter(QChar c)
            || u == u' ';
 }
 
-QString checkTableName(const QString &name)
+Status checkTableName(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("a table has an empty name");
+        return binary::Error(QStringLiteral("a table has an empty name"));
     if (name.size() > MaxNameLength)
-        return QStringLiteral("the table name %1 is longer than %2 characters").arg(quoted(name)).arg(MaxNameLength);
+        return binary::Error(
+            QStringLiteral("the table name %1 is longer than %2 characters").arg(quoted(name)).arg(MaxNameLength));
     // The catalog index stores names in a sort order whose full alphabet is
     // beyond this writer, so table names keep to plain ASCII.
     const QChar first = name.at(0);
     if (!first.isLetter() || first.unicode() > 0x7F || !std::all_of(name.cbegin(), name.cend(), isTableNameCharacter)
         || name.endsWith(QLatin1Char(' ')))
-        return QStringLiteral("the table name %1 must start with an ASCII letter and hold only ASCII letters, "
-                              "digits, '_' and inner spaces")
-            .arg(quoted(name));
+        return binary::Error(
+            QStringLiteral("the table name %1 must start with an ASCII letter and hold only ASCII letters, "
+                           "digits, '_' and inner spaces")
+                .arg(quoted(name)));
     if (name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
-        return QStringLiteral("the table name %1 is reserved for system tables").arg(quoted(name));
+        return binary::Error(QStringLiteral("the table name %1 is reserved for system tables").arg(quoted(name)));
     return {};
 }
 
-QString checkColumnName(const QString &table, const QString &name)
+Status checkColumnName(const QString &table, const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("table %1 has a column with an empty name").arg(quoted(table));
+        return binary::Error(QStringLiteral("table %1 has a column with an empty name").arg(quoted(table)));
     if (name.size() > MaxNameLength)
-        return QStringLiteral("table %1: the column name %2 is longer than %3 characters")
-            .arg(quoted(table), quoted(name))
-            .arg(MaxNameLength);
+        return binary::Error(QStringLiteral("table %1: the column name %2 is longer than %3 characters")
+                                 .arg(quoted(table), quoted(name))
+                                 .arg(MaxNameLength));
     // The characters the engine does not allow in object names.
     const bool bad = name.startsWith(QLatin1Char(' ')) || std::any_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.unicode() < 0x20 || c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('`')
-               || c == QLatin1Char('[') || c == QLatin1Char(']');
-    });
+                         return c.unicode() < 0x20 || c == QLatin1Char('.') || c == QLatin1Char('!')
+                                || c == QLatin1Char('`') || c == QLatin1Char('[') || c == QLatin1Char(']');
+                     });
     if (bad)
-        return QStringLiteral("table %1: the column name %2 starts with a space or holds a control character "
-                              "or one of . ! ` [ ]")
-            .arg(quoted(table), quoted(name));
+        return binary::Error(
+            QStringLiteral("table %1: the column name %2 starts with a space or holds a control character "
+                           "or one of . ! ` [ ]")
+                .arg(quoted(table), quoted(name)));
     return {};
 }
 
-QString checkValue(const TableDefinition &table, int row, const ColumnDefinition &column, const QVariant &value)
+Status checkValue(const TableDefinition &table, int row, const ColumnDefinition &column, const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const QString where = QStringLiteral("table %1, row %2, column %3").arg(quoted(table.name)).arg(row + 1).arg(quoted(column.name));
+    const QString where
+        = QStringLiteral("table %1, row %2, column %3").arg(quoted(table.name)).arg(row + 1).arg(quoted(column.name));
     switch (column.type) {
     case ColumnType::LongInteger: {
         const int type = value.typeId();
         const bool integral = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-                              || type == QMetaType::ULongLong || type == QMetaType::Short
-                              || type == QMetaType::UShort || type == QMetaType::Long || type == QMetaType::ULong;
+                              || type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort
+                              || type == QMetaType::Long || type == QMetaType::ULong;
         if (!integral)
-            return QStringLiteral("%1: a Long Integer column needs a whole number, not a %2")
-                .arg(where, QString::fromLatin1(value.typeName()));
+            return binary::Error(QStringLiteral("%1: a Long Integer column needs a whole number, not a %2")
+                                     .arg(where, QString::fromLatin1(value.typeName())));
         bool ok = false;
         const qlonglong number = value.toLongLong(&ok);
         if (!ok || (type == QMetaType::ULongLong && value.toULongLong() > quint64(INT32_MAX)) || number < INT32_MIN
             || number > INT32_MAX)
-            return QStringLiteral("%1: %2 is outside the range of a Long Integer").arg(where, value.toString());
+            return binary::Error(
+                QStringLiteral("%1: %2 is outside the range of a Long Integer").arg(where, value.toString()));
         return {};
     }
     case ColumnType::Text:
     case ColumnType::Memo: {
         if (value.typeId() != QMetaType::QString)
-            return QStringLiteral("%1: a %2 column needs text, not a %3")
-                .arg(where, column.type == ColumnType::Text ? QStringLiteral("Text") : QStringLiteral("Memo"),
-                     QString::fromLatin1(value.typeName()));
+            return binary::Error(
+                QStringLiteral("%1: a %2 column needs text, not a %3")
+                    .arg(where, column.type == ColumnType::Text ? QStringLiteral("Text") : QStringLiteral("Memo"),
+                         QString::fromLatin1(value.typeName())));
         const QString text = value.toString();
         if (column.type == ColumnType::Text && text.size() > column.textLength)
-            return QStringLiteral("%1: the text has %2 characters, more than the column's %3")
-                .arg(where)
-                .arg(text.size())
-                .arg(column.textLength);
+            return binary::Error(QStringLiteral("%1: the text has %2 characters, more than the column's %3")
+                                     .arg(where)
+                                     .arg(text.size())
+                                     .arg(column.textLength));
         if (column.type == ColumnType::Memo && quint64(text.size()) * 2 > MaxLongValueLength)
-            return QStringLiteral("%1: the text has %2 characters, more than a Memo holds (%3)")
-                .arg(where)
-                .arg(text.size())
-                .arg(MaxLongValueLength / 2);
+            return binary::Error(QStringLiteral("%1: the text has %2 characters, more than a Memo holds (%3)")
+                                     .arg(where)
+                                     .arg(text.size())
+                                     .arg(MaxLongValueLength / 2));
         if (!encodeText(text, column.type == ColumnType::Text))
-            return QStringLiteral("%1: the text starts with U+FEFF followed by characters that cannot be stored "
-                                  "after it")
-                .arg(where);
+            return binary::Error(
+                QStringLiteral("%1: the text starts with U+FEFF followed by characters that cannot be stored "
+                               "after it")
+                    .arg(where));
         return {};
     }
     case ColumnType::Binary:
     case ColumnType::Ole: {
         const bool binary = column.type == ColumnType::Binary;
         if (value.typeId() != QMetaType::QByteArray)
-            return QStringLiteral("%1: a %2 column needs bytes, not a %3")
-                .arg(where, binary ? QStringLiteral("Binary") : QStringLiteral("OLE Object"),
-                     QString::fromLatin1(value.typeName()));
+            return binary::Error(QStringLiteral("%1: a %2 column needs bytes, not a %3")
+                                     .arg(where, binary ? QStringLiteral("Binary") : QStringLiteral("OLE Object"),
+                                          QString::fromLatin1(value.typeName())));
         const qsizetype size = value.toByteArray().size();
         const qsizetype limit = binary ? column.textLength : qsizetype(MaxLongValueLength);
         if (size > limit)
-            return QStringLiteral("%1: the value has %2 bytes, more than the column's %3")
-                .arg(where)
-                .arg(size)
-                .arg(limit);
+            return binary::Error(QStringLiteral("%1: the value has %2 bytes, more than the column's %3")
+                                     .arg(where)
+                                     .arg(size)
+                                     .arg(limit));
         return {};
     }
     }
     return {};
 }
 
-QString checkTable(const TableDefinition &table)
+Status checkTable(const TableDefinition &table)
 {
-    if (QString problem = checkTableName(table.name); !problem.isEmpty())
-        return problem;
+    RETURN_IF_ERROR(checkTableName(table.name));
     if (table.columns.isEmpty())
-        return QStringLiteral("table %1 has no columns").arg(quoted(table.name));
+        return binary::Error(QStringLiteral("table %1 has no columns").arg(quoted(table.name)));
     if (table.columns.size() > MaxColumns)
-        return QStringLiteral("table %1 has %2 columns, more than %3")
-            .arg(quoted(table.name))
-            .arg(table.columns.size())
-            .arg(MaxColumns);
+        return binary::Error(QStringLiteral("table %1 has %2 columns, more than %3")
+                                 .arg(quoted(table.name))
+                                 .arg(table.columns.size())
+                                 .arg(MaxColumns));
     QSet<QString> names;
     int memoColumns = 0;
     for (const ColumnDefinition &column : table.columns) {
-        if (QString problem = checkColumnName(table.name, column.name); !problem.isEmpty())
-            return problem;
+        RETURN_IF_ERROR(checkColumnName(table.name, column.name));
         const QString folded = column.name.toCaseFolded();
         if (names.contains(folded))
-            return QStringLiteral("table %1 has two columns named %2").arg(quoted(table.name), quoted(column.name));
+            return binary::Error(
+                QStringLiteral("table %1 has two columns named %2").arg(quoted(table.name), quoted(column.name)));
         names.insert(folded);
         if (column.type == ColumnType::Text && (column.textLength < 1 || column.textLength > 255))
-            return QStringLiteral("table %1: the Text column %2 must hold 1 to 255 characters, not %3")
-                .arg(quoted(table.name), quoted(column.name))
-                .arg(column.textLength);
+            return binary::Error(QStringLiteral("table %1: the Text column %2 must hold 1 to 255 characters, not %3")
+                                     .arg(quoted(table.name), quoted(column.name))
+                                     .arg(column.textLength));
         if (column.type == ColumnType::Binary && (column.textLength < 1 || column.textLength > 255))
-            return QStringLiteral("table %1: the Binary column %2 must hold 1 to 255 bytes, not %3")
-                .arg(quoted(table.name), quoted(column.name))
-                .arg(column.textLength);
-        if (column.type != ColumnType::LongInteger && column.type != ColumnType::Text
-            && column.type != ColumnType::Memo && column.type != ColumnType::Binary
-            && column.type != ColumnType::Ole)
-            return QStringLiteral("table %1: the column %2 has an unknown type")
-                .arg(quoted(table.name), quoted(column.name));
+            return binary::Error(QStringLiteral("table %1: the Binary column %2 must hold 1 to 255 bytes, not %3")
+                                     .arg(quoted(table.name), quoted(column.name))
+                                     .arg(column.textLength));
+        if (column.type != ColumnType::LongInteger && column.type != ColumnType::Text && column.type != ColumnType::Memo
+            && column.type != ColumnType::Binary && column.type != ColumnType::Ole)
+            return binary::Error(QStringLiteral("table %1: the column %2 has an unknown type")
+                                     .arg(quoted(table.name), quoted(column.name)));
         if (column.type == ColumnType::Memo || column.type == ColumnType::Ole)
             ++memoColumns;
     }
     if (memoColumns > MaxMemoColumns)
-        return QStringLiteral("table %1 has %2 Memo columns, more than %3")
-            .arg(quoted(table.name))
-            .arg(memoColumns)
-            .arg(MaxMemoColumns);
+        return binary::Error(QStringLiteral("table %1 has %2 Memo columns, more than %3")
+                                 .arg(quoted(table.name))
+                                 .arg(memoColumns)
+                                 .arg(MaxMemoColumns));
     for (int r = 0; r < table.rows.size(); ++r) {
         const QVariantList &row = table.rows.at(r);
         if (row.size() != table.columns.size())
-            return QStringLiteral("table %1, row %2: %3 values for %4 columns")
-                .arg(quoted(table.name))
-                .arg(r + 1)
-                .arg(row.size())
-                .arg(table.columns.size());
+            return binary::Error(QStringLiteral("table %1, row %2: %3 values for %4 columns")
+                                     .arg(quoted(table.name))
+                                     .arg(r + 1)
+                                     .arg(row.size())
+                                     .arg(table.columns.size()));
         for (int c = 0; c < row.size(); ++c) {
-            if (QString problem = checkValue(table, r, table.columns.at(c), row.at(c)); !problem.isEmpty())
-                return problem;
+            RETURN_IF_ERROR(checkValue(table, r, table.columns.at(c), row.at(c)));
         }
     }
     return {};
 }
 
-QString checkInput(const QList<TableDefinition> &tables, const QString &password)
+Status checkInput(const QList<TableDefinition> &tables, const QString &password)
 {
     if (password.size() > MaxPasswordLength)
-        return QStringLiteral("the database password is longer than %1 characters").arg(MaxPasswordLength);
+        return binary::Error(
+            QStringLiteral("the database password is longer than %1 characters").arg(MaxPasswordLength));
     if (password.contains(QChar(u'\0')))
-        return QStringLiteral("the database password holds a null character");
+        return binary::Error(QStringLiteral("the database password holds a null character"));
     QSet<QString> names;
     for (const TableDefinition &table : tables) {
-        if (QString problem = checkTable(table); !problem.isEmpty())
-            return problem;
+        RETURN_IF_ERROR(checkTable(table));
         const QString folded = table.name.toCaseFolded();
         if (names.contains(folded))
-            return QStringLiteral("two tables are named %1").arg(quoted(table.name));
+            return binary::Error(QStringLiteral("two tables are named %1").arg(quoted(table.name)));
         names.insert(folded);
     }
     return {};
@@ -1369,24 +1380,20 @@ QString checkInput(const QList<TableDefinition> &tables, const QString &password
 
 Status writeJet4Database(const QString &path, const QList<TableDefinition> &tables, const QString &password)
 {
-    const auto failure = [&](const QString &reason) {
-        return binary::Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
-    };
-    if (const QString problem = checkInput(tables, password); !problem.isEmpty())
-        return failure(problem);
+    const auto failure
+        = [&](const QString &reason) { return binary::Error(QStringLiteral("Cannot write %1: %2").arg(path, reason)); };
+    if (const Status checked = checkInput(tables, password); !checked)
+        return failure(checked.errorMessage());
 
-    QByteArray file;
-    try {
-        DatabaseBuilder builder(password, oleDate(QDateTime::currentDateTime()));
-        file = builder.build(tables);
-    } catch (const WriteError &error) {
-        return failure(error.description);
-    }
+    DatabaseBuilder builder(password, oleDate(QDateTime::currentDateTime()));
+    const Result<QByteArray> file = builder.build(tables);
+    if (!file)
+        return failure(file.errorMessage());
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return failure(out.errorString());
-    if (out.write(file) != file.size()) {
+    if (out.write(*file) != file->size()) {
         const QString reason = out.errorString();
         out.cancelWriting();
         return failure(reason);

@@ -326,10 +326,10 @@ void frmFlash::setBoxBackColor(Box box, quint32 backColor)
     forms::setBackColor(textBox(box), backColor);
 }
 
-bool frmFlash::loadTile(const QString &path, QString *error)
+binary::ErrorOr<void> frmFlash::loadTile(const QString &path)
 {
     // The background repaints itself when its tile box takes a new picture.
-    return Picture4->loadPicture(path, error);
+    return Picture4->loadPicture(path);
 }
 
 // Creating the window.
@@ -338,9 +338,8 @@ void frmFlash::load()
     // Centred on the screen before the character is placed beside it.
     centreOn(nullptr);
 
-    QString tileError;
-    if (!appearance::setUpQuizBackground(client, Picture4, &tileError))
-        forms::MsgBox(this, tileError);
+    if (const binary::ErrorOr<void> tile = appearance::setUpQuizBackground(client, Picture4); !tile)
+        forms::MsgBox(this, tile.errorMessage());
     openBank();
 
     m_startupOutcome = character::LoadCharacter(this, characterHolder);

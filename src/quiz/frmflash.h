@@ -46,7 +46,7 @@ public:
     void setBoxFont(Box box, const QFont &font) override;
     void setBoxForeColor(Box box, quint32 foreColor) override;
     void setBoxBackColor(Box box, quint32 backColor) override;
-    bool loadTile(const QString &path, QString *error) override;
+    binary::ErrorOr<void> loadTile(const QString &path) override;
 
     // The creation steps' outcome of loading a character.
     character::LoadOutcome startupOutcome() const { return m_startupOutcome; }

@@ -32,7 +32,12 @@ public:
         Text2 = makeBox("Text2", {240, 3960, 8000, 2000});
     }
 
-    void load() override { tileLoaded = appearance::setUpQuizBackground(this, Picture4, &tileError); }
+    void load() override
+    {
+        const binary::ErrorOr<void> tile = appearance::setUpQuizBackground(this, Picture4);
+        tileLoaded = tile.hasValue();
+        tileError = tile.errorMessage();
+    }
 
     bool event(QEvent *event) override
     {
@@ -45,7 +50,7 @@ public:
     void setBoxFont(Box box, const QFont &font) override { textBox(box)->setFont(font); }
     void setBoxForeColor(Box box, quint32 foreColor) override { forms::setForeColor(textBox(box), foreColor); }
     void setBoxBackColor(Box box, quint32 backColor) override { forms::setBackColor(textBox(box), backColor); }
-    bool loadTile(const QString &path, QString *error) override { return Picture4->loadPicture(path, error); }
+    binary::ErrorOr<void> loadTile(const QString &path) override { return Picture4->loadPicture(path); }
 
     forms::PictureBox *Picture4 = nullptr;
     QPlainTextEdit *Text1 = nullptr;

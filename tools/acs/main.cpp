@@ -257,8 +257,8 @@ int main(int argc, char *argv[])
         return toolcli::usageError(parser, tool, QStringLiteral("expected %1").arg(shape));
     }
     if (exporting) {
-        if (const std::optional<QString> problem = toolcli::outputNameProblem(args.last()))
-            return toolcli::usageError(parser, tool, *problem);
+        if (const binary::ErrorOr<void> name = toolcli::checkOutputName(args.last()); !name)
+            return toolcli::usageError(parser, tool, name.errorMessage());
     }
 
     auto file = acs::CharacterFile::open(args[1]);

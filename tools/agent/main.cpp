@@ -182,8 +182,8 @@ int main(int argc, char **argv)
 
     if (parser.isSet(wavOption)) {
         const QString wavPath = parser.value(wavOption);
-        if (const std::optional<QString> problem = toolcli::outputNameProblem(wavPath))
-            return toolcli::usageError(parser, tool, *problem);
+        if (const binary::ErrorOr<void> name = toolcli::checkOutputName(wavPath); !name)
+            return toolcli::usageError(parser, tool, name.errorMessage());
         QCoreApplication app(argc, argv);
         speech::SpeechSynthesizer::setEngineChoice(*engine);
         return renderWav(path, parser.value(sayOption), wavPath);

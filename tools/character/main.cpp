@@ -439,8 +439,8 @@ int main(int argc, char **argv)
     if (parser.isSet(sheetOption))
         outputs << sheetPath;
     for (const QString &output : outputs) {
-        if (const std::optional<QString> problem = toolcli::outputNameProblem(output))
-            return toolcli::usageError(parser, tool, *problem);
+        if (const binary::ErrorOr<void> name = toolcli::checkOutputName(output); !name)
+            return toolcli::usageError(parser, tool, name.errorMessage());
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -85,14 +85,14 @@ int usageError(const QCommandLineParser &parser, const QString &toolName, const 
     return ExitUsage;
 }
 
-std::optional<QString> outputNameProblem(const QString &name)
+binary::ErrorOr<void> checkOutputName(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("the output file name is empty");
+        return binary::Error(QStringLiteral("the output file name is empty"));
     if (name.startsWith(u'-'))
-        return QStringLiteral("the output file name %1 looks like an option; write ./%1 for a file of that name")
-            .arg(name);
-    return std::nullopt;
+        return binary::Error(
+            QStringLiteral("the output file name %1 looks like an option; write ./%1 for a file of that name").arg(name));
+    return {};
 }
 
 } // namespace toolcli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "binary/error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +46,7 @@ int usageError(const QCommandLineParser &parser, const QString &toolName, const 
 
 // An output file name from the command line. A name that starts with '-' is a
 // mistyped option far more often than a file: it is refused (a file of that
-// name can still be given as ./-name). Returns the reason, or nothing.
-std::optional<QString> outputNameProblem(const QString &name);
+// name can still be given as ./-name).
+binary::ErrorOr<void> checkOutputName(const QString &name);
 
 } // namespace toolcli

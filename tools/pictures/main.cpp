@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
     if (writer == writers.end())
         return toolcli::usageError(parser, tool, QStringLiteral("unknown picture set %1").arg(args.at(0)));
     const QString &dir = args.at(1);
-    if (const std::optional<QString> problem = toolcli::outputNameProblem(dir))
-        return toolcli::usageError(parser, tool, *problem);
+    if (const binary::ErrorOr<void> name = toolcli::checkOutputName(dir); !name)
+        return toolcli::usageError(parser, tool, name.errorMessage());
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "parlenta-pictures: cannot create %s\n", qPrintable(dir));
         return toolcli::ExitFailed;
