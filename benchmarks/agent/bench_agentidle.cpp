@@ -8,6 +8,12 @@
 // idling. One case for our own character and one for every character file of
 // the shared folder, largest first; --benchmark_filter=Genie picks one.
 //
+// Measured offscreen without a sound device, 60 s idle, with the quiz linked
+// into the program: Genie (2 MB) 33.3 MB, Orla 33.5 MB, the bare window 24 MB.
+// With one heap arena and a 128 KB mmap threshold: 33.7 and 33.3 MB, so the
+// program no longer sets them. With speech on a sound device and the quiz as
+// a module: 44 MB.
+//
 // Runs on the display in DISPLAY (for instance under xvfb-run), else
 // offscreen. PARLENTA_BENCH_IDLE_SECONDS sets the idle time (default 120).
 

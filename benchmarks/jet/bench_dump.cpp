@@ -8,6 +8,11 @@
 // After the runs a table gives each case's mean time and the ratio of the
 // two programs. PARLENTA_BANK_TOOL in the environment names another
 // parlenta-bank to measure, such as an earlier build.
+//
+// Measured on a busy machine, demo bank: parlenta-bank on Qt 21.1 ms against
+// mdb-export's 10.2 ms for FlashA (2.07) and 22.3 ms against 11.7 ms for
+// FlashD (1.91); most of the difference is loading Qt. The earlier dump
+// without Qt took 10.8 ms (1.16) and 8.9 ms (0.78) in a run just after.
 
 #include "jet/jet4writer.h"
 

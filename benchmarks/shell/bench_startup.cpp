@@ -5,6 +5,12 @@
 // paint; the time counts from just before the start. Target: the program at
 // most 1.3 times the bare window (medians).
 //
+// Measured on two cores at a load average of 16: the program with the quiz
+// linked in, 687 ms against 459 ms bare (1.50); the same program without the
+// quiz's libraries (speech, sound, Jet), as when the quiz was a module loaded
+// after the terms, 572 ms against 453 ms (1.26) and 328 ms against 242 ms
+// (1.35) in two runs. With the quiz as a module on a quieter machine: 1.18.
+//
 // Runs on the display in DISPLAY (for instance under xvfb-run), else offscreen.
 
 #include <QProcess>
