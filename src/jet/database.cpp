@@ -1,12 +1,11 @@
 #include "jet/database.h"
 
+#include "binary/regularfile.h"
 #include "jet/headerlayout.h"
 
 #include <mdbtools.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -184,37 +183,6 @@ struct PageStream
     static int close(void *) { return 0; }
 };
 
-// The whole file at path.
-Result<QByteArray> readWholeFile(const QString &path, const QString &displayName)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return binary::Error::plain(displayName, QStringLiteral("the file does not exist."));
-    if (info.isDir())
-        return binary::Error::plain(displayName, QStringLiteral("file to open is a directory"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return binary::Error::plain(displayName, file.errorString());
-    if (file.size() > MaxFileSize)
-        return binary::Error::plain(displayName, QStringLiteral("not a Jet (Access .mdb) database file."));
-    // One byte more than the file's size, so that its end shows.
-    QByteArray contents = file.read(file.size() + 1);
-    if (file.error() != QFileDevice::NoError)
-        return binary::Error::plain(displayName, file.errorString());
-    // A file that grows while it is read is read to its end.
-    while (!file.atEnd() && contents.size() <= MaxFileSize) {
-        const QByteArray more = file.read(64 * 1024);
-        if (file.error() != QFileDevice::NoError)
-            return binary::Error::plain(displayName, file.errorString());
-        if (more.isEmpty())
-            break;
-        contents.append(more);
-    }
-    if (contents.size() > MaxFileSize)
-        return binary::Error::plain(displayName, QStringLiteral("not a Jet (Access .mdb) database file."));
-    return contents;
-}
-
 } // namespace
 
 bool isTextLike(ColumnKind kind)
@@ -317,11 +285,10 @@ Database::~Database() = default;
 
 Result<Database> Database::open(const QString &path, const QString &password)
 {
-    const QString displayName = QDir::toNativeSeparators(path);
-    Result<QByteArray> contents = readWholeFile(path, displayName);
+    Result<QByteArray> contents = binary::readRegularFile(path, {QStringLiteral("Jet database"), MaxFileSize});
     if (!contents)
         return contents.error();
-    return fromBytes(std::move(contents).value(), password, displayName);
+    return fromBytes(std::move(contents).value(), password, QDir::toNativeSeparators(path));
 }
 
 Result<Database> Database::fromBytes(QByteArray contents, const QString &password, const QString &displayName)
