@@ -3,6 +3,8 @@
 #include "jet/jet4writer.h"
 #include "binary/writer.h"
 
+#include "missing.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -269,7 +271,7 @@ void tst_Jet4Writer::initTestCase()
     QVERIFY(m_dir.isValid());
     for (const char *name : {"mdb-ver", "mdb-tables", "mdb-schema", "mdb-export"}) {
         if (tool(QString::fromLatin1(name)).isEmpty())
-            QSKIP("mdbtools' command-line tools are not installed");
+            PARLENTA_MISSING(QStringLiteral("the program %1 (Debian package mdbtools)").arg(QString::fromLatin1(name)));
     }
 }
 
