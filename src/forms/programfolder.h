@@ -15,8 +15,8 @@ QString programFolder();
 QString programFolderFor(const QString &binaryFolder);
 
 // The folder of the modules the program loads: installed, the folder at a
-// fixed place beside the bin folder (../lib/parlenta); in the build tree, the
-// program's own folder.
+// fixed place beside the bin folder (../lib/<multiarch triplet>/parlenta); in
+// the build tree, the program's own folder.
 QString moduleFolder();
 
 // The module folder for a program that lies in binaryFolder.
