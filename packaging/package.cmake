@@ -19,6 +19,23 @@ else()
     install(FILES "${CMAKE_CURRENT_LIST_DIR}/changelog" DESTINATION "${doc_dir}")
 endif()
 
+# Stripped programs lose the compiler's .comment section too, as Debian's own
+# packages do (cmake's strip keeps it).
+if(CMAKE_STRIP)
+    install(CODE "set(parlenta_strip \"${CMAKE_STRIP}\")
+        set(parlenta_elf_files \"${CMAKE_INSTALL_BINDIR}/parlenta*;${PARLENTA_INSTALL_MODULE_DIR}/*.so\")")
+    install(CODE [[
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(pattern IN LISTS parlenta_elf_files)
+                file(GLOB files "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${pattern}")
+                foreach(file IN LISTS files)
+                    execute_process(COMMAND "${parlenta_strip}" --remove-section=.comment "${file}"
+                        COMMAND_ERROR_IS_FATAL ANY)
+                endforeach()
+            endforeach()
+        endif()]])
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parlenta)
 set(CPACK_PACKAGE_VENDOR "Parlenta")
