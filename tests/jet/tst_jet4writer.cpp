@@ -260,8 +260,8 @@ private Q_SLOTS:
     void roundTrip();
     void password_data();
     void password();
-    void creationDate_data();
-    void creationDate();
+    void datedFromSourceDateEpoch_data();
+    void datedFromSourceDateEpoch();
     void refusesBadInput_data();
     void refusesBadInput();
 
@@ -475,7 +475,7 @@ void tst_Jet4Writer::password_data()
 
 // A reproducible build sets SOURCE_DATE_EPOCH: the file is then dated that
 // moment and made byte for byte the same each time; otherwise it is dated now.
-void tst_Jet4Writer::creationDate_data()
+void tst_Jet4Writer::datedFromSourceDateEpoch_data()
 {
     QTest::addColumn<QByteArray>("sourceDateEpoch");
     QTest::addColumn<QDateTime>("expected"); // invalid: now
@@ -486,7 +486,7 @@ void tst_Jet4Writer::creationDate_data()
     QTest::newRow("not a number") << QByteArray("yesterday") << QDateTime();
 }
 
-void tst_Jet4Writer::creationDate()
+void tst_Jet4Writer::datedFromSourceDateEpoch()
 {
     QFETCH(QByteArray, sourceDateEpoch);
     QFETCH(QDateTime, expected);
