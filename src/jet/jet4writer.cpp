@@ -545,6 +545,18 @@ struct LongValueColumn
     int currentPage = -1;
 };
 
+// When the file is made: now, or the moment SOURCE_DATE_EPOCH names (seconds
+// since 1970, UTC) when a reproducible build sets it, so that the same sources
+// make the same file byte for byte. The creation date masks the header.
+QDateTime creationTime()
+{
+    bool isNumber = false;
+    const qint64 seconds = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&isNumber);
+    if (isNumber && seconds >= 0)
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return QDateTime::currentDateTime();
+}
+
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
@@ -1385,7 +1397,7 @@ Status writeJet4Database(const QString &path, const QList<TableDefinition> &tabl
     if (const Status checked = checkInput(tables, password); !checked)
         return failure(checked.errorMessage());
 
-    DatabaseBuilder builder(password, oleDate(QDateTime::currentDateTime()));
+    DatabaseBuilder builder(password, oleDate(creationTime()));
     const Result<QByteArray> file = builder.build(tables);
     if (!file)
         return failure(file.errorMessage());

@@ -31,7 +31,8 @@ struct TableDefinition
 // Writes a new Jet 4 (Access 2000-2003) database holding the given tables,
 // protected by the given database password (empty: none). The file is written
 // whole to a temporary file and renamed into place, so a failure leaves any
-// existing file untouched.
+// existing file untouched. The file is dated now, or the moment that
+// SOURCE_DATE_EPOCH names when set (as reproducible builds set it).
 Status writeJet4Database(const QString &path, const QList<TableDefinition> &tables,
                          const QString &password);
 

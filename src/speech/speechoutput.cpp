@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace speech {
 
 namespace {
@@ -168,12 +170,28 @@ void CaptureSpeechOutput::begin(int sampleRate)
 {
     m_sampleRate = sampleRate;
     m_elapsed = 0;
+    m_written = 0;
     ++m_begun;
 }
 
 void CaptureSpeechOutput::write(std::span<const qint16> samples)
 {
     m_samples.append(QVector<qint16>(samples.begin(), samples.end()));
+    m_written += qint64(samples.size());
+}
+
+bool CaptureSpeechOutput::advanceUSecs(qint64 usecs)
+{
+    const qint64 moved = std::min(m_elapsed + usecs, writtenUSecs());
+    if (moved <= m_elapsed)
+        return false;
+    m_elapsed = moved;
+    return true;
+}
+
+qint64 CaptureSpeechOutput::writtenUSecs() const
+{
+    return m_sampleRate > 0 ? SpeechUtterance::usecsForSamples(m_written, m_sampleRate) : 0;
 }
 
 qint64 CaptureSpeechOutput::elapsedUSecs()

@@ -55,6 +55,12 @@ public:
 
     // The clock of the current utterance; begin() sets it back to 0.
     void setElapsedUSecs(qint64 usecs) { m_elapsed = usecs; }
+    // Moves the clock on as a sound device's clock moves: never past the sound
+    // of the current utterance written so far, which a synthesizer on a busy
+    // machine may not have made yet. Returns whether the clock moved.
+    bool advanceUSecs(qint64 usecs);
+    // How long the sound of the current utterance written so far lasts.
+    qint64 writtenUSecs() const;
     // Lets every utterance run to its end as soon as it is there.
     void setRunFreely(bool free) { m_free = free; }
 
@@ -70,6 +76,7 @@ private:
     bool m_free = false;
     QVector<qint16> m_samples;
     QVector<SpeechEvent> m_events;
+    qint64 m_written = 0; // samples of the current utterance
     int m_begun = 0;
     int m_ended = 0;
 };

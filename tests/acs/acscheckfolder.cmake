@@ -1,5 +1,5 @@
 # Runs "parlenta-acs check" on every character file of FOLDER (Agent 2.0 and
-# Agent 1.5 alike): each must pass. The test exists only when FOLDER does.
+# Agent 1.5 alike): each must pass.
 file(GLOB files "${FOLDER}/*.acs" "${FOLDER}/*.ACS")
 list(LENGTH files count)
 if(count EQUAL 0)

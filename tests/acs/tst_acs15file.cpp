@@ -3,6 +3,8 @@
 
 #include "acs15testcharacter.h"
 
+#include "missing.h"
+
 #include <QDir>
 #include <QTest>
 
@@ -154,8 +156,10 @@ void TestAcs15File::sharedFiles_data()
     QTest::addColumn<QString>("returnAnimation");
     const QString shared = qEnvironmentVariable("PARLENTA_SHARED_DIR");
     const QDir folder(shared + QStringLiteral("/agent-characters"));
-    if (shared.isEmpty() || !folder.exists(QStringLiteral("Miku.acs")))
-        QSKIP("The shared character folder is not available");
+    for (const char *file : {"Miku.acs", "Check.acs"}) {
+        if (shared.isEmpty() || !folder.exists(QLatin1String(file)))
+            PARLENTA_MISSING(QStringLiteral("the shared character file %1").arg(folder.filePath(QLatin1String(file))));
+    }
     QTest::newRow("Miku") << folder.filePath(QStringLiteral("Miku.acs")) << "Miku" << QSize(128, 256) << 47 << 4 << 4
                           << 7 << 3 << "Greet" << "";
     QTest::newRow("Check") << folder.filePath(QStringLiteral("Check.acs")) << "Checkmate" << QSize(128, 128) << 252

@@ -1,6 +1,8 @@
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
 
+#include "missing.h"
+
 #include <QDir>
 #include <QTest>
 
@@ -22,7 +24,7 @@ void TestAcsSharedFiles::realFiles_data()
     const QString shared = qEnvironmentVariable("PARLENTA_SHARED_DIR");
     const QDir folder(shared + QStringLiteral("/agent-characters"));
     if (shared.isEmpty() || !folder.exists())
-        QSKIP("The shared character folder is not available");
+        PARLENTA_MISSING(QStringLiteral("the shared character folder %1").arg(folder.path()));
     const QStringList names = folder.entryList({QStringLiteral("*.acs"), QStringLiteral("*.ACS")}, QDir::Files);
     QVERIFY(!names.isEmpty());
     for (const QString &name : names)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 using agent::AgentCharacter;
 using agent::AgentRequest;
 
@@ -164,6 +166,7 @@ private Q_SLOTS:
 private:
     AgentCharacter *load(bool capture = true, bool runFreely = true, const QString &path = QString());
     void runClockUntilDone(AgentCharacter *character, int requestId);
+    bool stepClock(qint64 usecs, const std::function<bool()> &done);
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -207,21 +210,34 @@ AgentCharacter *tst_AgentControl::load(bool capture, bool runFreely, const QStri
     return result.character;
 }
 
+// Moves the captured speech's clock on by usecs, as a sound device's clock
+// moves: from the start of the current utterance through the sound written so
+// far. When nothing more is written yet (the synthesizer runs in a thread of its
+// own, slowly on a busy machine), waits until more is or until done() holds.
+// False when neither came.
+bool tst_AgentControl::stepClock(qint64 usecs, const std::function<bool()> &done)
+{
+    if (m_capture && m_capture->advanceUSecs(usecs))
+        return true;
+    return QTest::qWaitFor(
+        [&] { return done() || (m_capture && m_capture->writtenUSecs() > m_capture->elapsedUSecs()); }, 60'000);
+}
+
 // Moves the captured speech's clock on in steps until the request is done.
 void tst_AgentControl::runClockUntilDone(AgentCharacter *character, int requestId)
 {
     QSignalSpy completed(character, &AgentCharacter::requestCompleted);
-    qint64 clock = 0;
-    for (int step = 0; step < 2000; ++step) {
+    const auto done = [&] {
         for (const QList<QVariant> &args : std::as_const(completed))
             if (args.at(0).value<AgentRequest>().id == requestId)
-                return;
-        clock += 40'000;
-        if (m_capture)
-            m_capture->setElapsedUSecs(clock);
+                return true;
+        return false;
+    };
+    for (int step = 0; step < 2000 && !done(); ++step) {
+        QVERIFY2(stepClock(40'000, done), "the speech stopped coming");
         QTest::qWait(5);
     }
-    QFAIL("the request never completed");
+    QVERIFY2(done(), "the request never completed");
 }
 
 void tst_AgentControl::loadFailsCleanly()
@@ -365,23 +381,24 @@ void tst_AgentControl::longTextScrollsTheBalloon()
     character->Show();
     const int speak = character->Speak(text);
     QSignalSpy completed(character, &AgentCharacter::requestCompleted);
+    const auto done = [&] {
+        for (const QList<QVariant> &args : std::as_const(completed))
+            if (args.at(0).value<AgentRequest>().id == speak)
+                return true;
+        return false;
+    };
     QStringList firstLines;
     int mostLines = 0;
-    qint64 clock = 0;
-    bool done = false;
-    for (int step = 0; step < 3000 && !done; ++step) {
+    // The lines are looked at after every 20 ms of sound heard.
+    for (int step = 0; step < 3000 && !done(); ++step) {
         const QStringList lines = character->balloonLines();
         mostLines = qMax(mostLines, int(lines.size()));
         if (!lines.isEmpty() && (firstLines.isEmpty() || firstLines.last() != lines.first()))
             firstLines.append(lines.first());
-        clock += 20'000;
-        if (m_capture)
-            m_capture->setElapsedUSecs(clock);
+        QVERIFY2(stepClock(20'000, done), "the speech stopped coming");
         QTest::qWait(3);
-        for (const QList<QVariant> &args : std::as_const(completed))
-            done = done || args.at(0).value<AgentRequest>().id == speak;
     }
-    QVERIFY(done);
+    QVERIFY(done());
     QCOMPARE(mostLines, 2);
     // The text scrolled up line by line, so its start vanished from the top...
     QVERIFY2(firstLines.size() >= 3, qPrintable(firstLines.join(u'|')));
@@ -568,10 +585,9 @@ void tst_AgentControl::mouthFollowsSpeech()
     QWidget *window = character->characterWindow();
     // Somewhere in the speech a mouth overlay (colours 200..206) shows at (12, 20).
     QSet<int> mouths;
-    qint64 clock = 0;
-    while (!log.completedIds.contains(speak) && clock < 20'000'000) {
-        clock += 15'000;
-        m_capture->setElapsedUSecs(clock);
+    const auto done = [&] { return log.completedIds.contains(speak); };
+    for (int step = 0; step < 1500 && !done(); ++step) {
+        QVERIFY2(stepClock(15'000, done), "the speech stopped coming");
         QTest::qWait(2);
         const int red = qRed(window->grab().toImage().pixel(14, 22));
         if (red >= 200 && red <= 206)

@@ -1,5 +1,7 @@
 #include "appearance/colortable.h"
 
+#include "missing.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -69,7 +71,7 @@ void tst_ColorTable::everyEntryMatchesTheX11List()
     const QString path = qEnvironmentVariable("PARLENTA_RGB_TXT", QStringLiteral("/usr/share/X11/rgb.txt"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        QSKIP("the X11 colour list (package x11-common) is not installed");
+        PARLENTA_MISSING(QStringLiteral("the X11 colour list %1 (Debian package x11-common)").arg(path));
 
     // "R G B name", names compared without regard to case; the first value
     // given for a name is the one that counts.

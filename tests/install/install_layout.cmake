@@ -15,8 +15,9 @@ set(expected
     share/parlenta/msagent/chars/Orla.acs
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
-    share/man/man1/parlenta.1 share/man/man1/parlenta-bank.1
-    share/man/man1/parlenta-acs.1 share/man/man1/parlenta-agent.1)
+    share/man/man1/parlenta.1.gz share/man/man1/parlenta-bank.1.gz
+    share/man/man1/parlenta-acs.1.gz share/man/man1/parlenta-agent.1.gz
+    share/doc/parlenta/copyright share/doc/parlenta/changelog.gz)
 foreach(side 16 22 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${side}x${side}/apps/parlenta.png)
 endforeach()

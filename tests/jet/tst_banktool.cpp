@@ -5,6 +5,8 @@
 #include "jet/jet4writer.h"
 #include "binary/writer.h"
 
+#include "missing.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
@@ -271,7 +273,7 @@ void tst_BankTool::dumpMatchesMdbExport()
     QFETCH(quint32, databaseKey);
     const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
     if (mdbExport.isEmpty())
-        QSKIP("mdb-export is not installed");
+        PARLENTA_MISSING(QStringLiteral("the program mdb-export (Debian package mdbtools)"));
     const QString bank = m_dir->filePath(QStringLiteral("blobs.mdb"));
     const jet::Status written = jet::writeJet4Database(bank, {binaryTable()}, QString());
     QVERIFY2(written, qPrintable(written.errorMessage()));

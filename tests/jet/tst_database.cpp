@@ -3,6 +3,8 @@
 #include "jet/jet4writer.h"
 #include "binary/writer.h"
 
+#include "missing.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -20,6 +22,12 @@ QString samplePath(const QString &name)
         return QString();
     const QString path = QString::fromLocal8Bit(shared) + QStringLiteral("/jet-samples/") + name;
     return QFile::exists(path) ? path : QString();
+}
+
+// What a test that found no sample NAME reports.
+QString missingSample(const QString &name)
+{
+    return QStringLiteral("the Jet sample file %1/jet-samples/%2").arg(qEnvironmentVariable("PARLENTA_SHARED_DIR"), name);
 }
 
 QByteArray readAll(const QString &path)
@@ -143,7 +151,7 @@ void tst_Database::password()
         const QString sample = samplePath(source.startsWith(u"jet3:") ? QStringLiteral("V1997_test.mdb")
                                                                        : source.mid(7));
         if (sample.isEmpty())
-            QSKIP("The Jet sample files are not available");
+            PARLENTA_MISSING(missingSample(source.startsWith(u"jet3:") ? QStringLiteral("V1997_test.mdb") : source.mid(7)));
         bytes = readAll(sample);
         if (source.startsWith(u"jet3:"))
             bytes = withJet3Password(bytes, source.mid(5).toLatin1());
@@ -276,7 +284,7 @@ void tst_Database::realFiles()
 {
     const QString jet3 = samplePath(QStringLiteral("V1997_test.mdb"));
     if (jet3.isEmpty())
-        QSKIP("The Jet sample files are not available");
+        PARLENTA_MISSING(missingSample(QStringLiteral("V1997_test.mdb")));
     Result<Database> database = Database::open(jet3, QString());
     QVERIFY2(database, qPrintable(database.errorMessage()));
     QCOMPARE(database->format(), Format::Jet3);
@@ -382,9 +390,10 @@ void tst_Database::encryptedPages()
     QFETCH(quint32, key);
 
     if (source.startsWith(u"sample:")) {
-        source = samplePath(source.mid(7));
+        const QString name = source.mid(7);
+        source = samplePath(name);
         if (source.isEmpty())
-            QSKIP("The Jet sample files are not available");
+            PARLENTA_MISSING(missingSample(name));
     }
     const QByteArray plainBytes = readAll(source);
     Result<Database> plain = Database::fromBytes(plainBytes, password, QStringLiteral("plain.mdb"));

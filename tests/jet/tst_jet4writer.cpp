@@ -3,9 +3,12 @@
 #include "jet/jet4writer.h"
 #include "binary/writer.h"
 
+#include "missing.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +260,8 @@ private Q_SLOTS:
     void roundTrip();
     void password_data();
     void password();
+    void datedFromSourceDateEpoch_data();
+    void datedFromSourceDateEpoch();
     void refusesBadInput_data();
     void refusesBadInput();
 
@@ -269,7 +274,7 @@ void tst_Jet4Writer::initTestCase()
     QVERIFY(m_dir.isValid());
     for (const char *name : {"mdb-ver", "mdb-tables", "mdb-schema", "mdb-export"}) {
         if (tool(QString::fromLatin1(name)).isEmpty())
-            QSKIP("mdbtools' command-line tools are not installed");
+            PARLENTA_MISSING(QStringLiteral("the program %1 (Debian package mdbtools)").arg(QString::fromLatin1(name)));
     }
 }
 
@@ -466,6 +471,62 @@ void tst_Jet4Writer::password_data()
     QTest::newRow("none") << QString();
     QTest::newRow("13 characters") << QStringLiteral("Abcdefghij123");
     QTest::newRow("20 characters, not ASCII") << QStringLiteral("Pässwörd-Ωμέγα-中文12");
+}
+
+// A reproducible build sets SOURCE_DATE_EPOCH: the file is then dated that
+// moment and made byte for byte the same each time; otherwise it is dated now.
+void tst_Jet4Writer::datedFromSourceDateEpoch_data()
+{
+    QTest::addColumn<QByteArray>("sourceDateEpoch");
+    QTest::addColumn<QDateTime>("expected"); // invalid: now
+    QTest::newRow("SOURCE_DATE_EPOCH") << QByteArray("1700000000")
+                                       << QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC);
+    QTest::newRow("the start of 1970") << QByteArray("0") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("not set") << QByteArray() << QDateTime();
+    QTest::newRow("not a number") << QByteArray("yesterday") << QDateTime();
+}
+
+void tst_Jet4Writer::datedFromSourceDateEpoch()
+{
+    QFETCH(QByteArray, sourceDateEpoch);
+    QFETCH(QDateTime, expected);
+    const bool wasSet = qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH");
+    const QByteArray kept = qgetenv("SOURCE_DATE_EPOCH");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("SOURCE_DATE_EPOCH", kept);
+        else
+            qunsetenv("SOURCE_DATE_EPOCH");
+    });
+    if (sourceDateEpoch.isNull())
+        qunsetenv("SOURCE_DATE_EPOCH");
+    else
+        qputenv("SOURCE_DATE_EPOCH", sourceDateEpoch);
+
+    const TableDefinition table = questionTable(QStringLiteral("FlashA"), {{QStringLiteral("Q"), QStringLiteral("A")}});
+    const QString first = m_dir.filePath(QStringLiteral("dated-1.mdb"));
+    const QString second = m_dir.filePath(QStringLiteral("dated-2.mdb"));
+    const double before = jet::jet4::oleDate(QDateTime::currentDateTime());
+    jet::Status status = jet::writeJet4Database(first, {table}, QStringLiteral("secret"));
+    QVERIFY2(status.hasValue(), qPrintable(status.errorMessage()));
+    status = jet::writeJet4Database(second, {table}, QStringLiteral("secret"));
+    QVERIFY2(status.hasValue(), qPrintable(status.errorMessage()));
+    const double after = jet::jet4::oleDate(QDateTime::currentDateTime());
+
+    const double date = creationDate(clearHeader(first));
+    QCOMPARE(passwordOf(clearHeader(first)), QStringLiteral("secret"));
+    if (expected.isValid()) {
+        QCOMPARE(date, jet::jet4::oleDate(expected));
+        QFile one(first);
+        QFile two(second);
+        QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+        QVERIFY(one.readAll() == two.readAll());
+    } else {
+        QVERIFY2(date >= before && date <= after, qPrintable(QStringLiteral("%1 is not between %2 and %3")
+                                                                  .arg(date, 0, 'f', 9)
+                                                                  .arg(before, 0, 'f', 9)
+                                                                  .arg(after, 0, 'f', 9)));
+    }
 }
 
 void tst_Jet4Writer::password()
