@@ -215,14 +215,7 @@ ErrorOr<Frame> readFrame(binary::Reader &reader, int index, const StreamStart &s
     TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
     // Zero in every frame seen; what they would mean is not known.
     RETURN_IF_ERROR(reader.skip(4, "frame"));
-    TRY_ASSIGN(const uint8_t branchCount, reader.u8("frame branch count"));
-    RETURN_IF_ERROR(checkCount(reader, branchCount, 4, "frame branch"));
-    for (uint8_t i = 0; i < branchCount; ++i) {
-        Branch branch;
-        TRY_ASSIGN(branch.frameIndex, reader.u16("branch target"));
-        TRY_ASSIGN(branch.probability, reader.u16("branch probability"));
-        frame.branches.append(branch);
-    }
+    TRY_ASSIGN(frame.branches, records::readBranches(reader));
     TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
     RETURN_IF_ERROR(checkCount(reader, overlayCount, 5, "mouth overlay"));
     for (uint8_t i = 0; i < overlayCount; ++i) {

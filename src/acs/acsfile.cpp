@@ -5,9 +5,9 @@
 #include "acs/acsrecords.h"
 #include "acs/acsrender.h"
 #include "binary/reader.h"
+#include "binary/regularfile.h"
 #include "compound/compounddocument.h"
 
-#include <QFile>
 #include <QHash>
 #include <QtEndian>
 
@@ -161,14 +161,7 @@ ErrorOr<Frame> readFrame(binary::Reader &reader)
     TRY_ASSIGN(frame.soundIndex, reader.u16("frame sound index"));
     TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
     TRY_ASSIGN(frame.exitFrame, reader.i16("frame exit branch"));
-    TRY_ASSIGN(const uint8_t branchCount, reader.u8("frame branch count"));
-    RETURN_IF_ERROR(checkCount(reader, branchCount, 4, "frame branch"));
-    for (uint8_t i = 0; i < branchCount; ++i) {
-        Branch branch;
-        TRY_ASSIGN(branch.frameIndex, reader.u16("branch target"));
-        TRY_ASSIGN(branch.probability, reader.u16("branch probability"));
-        frame.branches.append(branch);
-    }
+    TRY_ASSIGN(frame.branches, records::readBranches(reader));
     TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
     RETURN_IF_ERROR(checkCount(reader, overlayCount, 14, "mouth overlay"));
     for (uint8_t i = 0; i < overlayCount; ++i) {
@@ -566,31 +559,18 @@ CharacterFile::CharacterFile(std::shared_ptr<Private> d) : d(std::move(d)) {}
 
 namespace {
 
-// The whole of a character file. The size is checked first, so that no
-// device or endless file can fill the memory.
-ErrorOr<QByteArray> readCharacterBytes(const QString &path)
+// What a character file may be: a regular file of at most MaxFileSize bytes.
+const binary::FileKind &characterFileKind()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > MaxFileSize)
-        return error(QStringLiteral("%1 is %2 bytes long, more than a character file can be (%3 bytes)")
-                         .arg(path)
-                         .arg(file.size())
-                         .arg(MaxFileSize));
-    QByteArray data = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (data.size() > MaxFileSize)
-        return error(QStringLiteral("%1 is longer than a character file can be (%2 bytes)").arg(path).arg(MaxFileSize));
-    return data;
+    static const binary::FileKind kind{QStringLiteral("character file"), MaxFileSize};
+    return kind;
 }
 
 } // namespace
 
 ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 {
-    TRY_ASSIGN(QByteArray data, readCharacterBytes(path));
+    TRY_ASSIGN(QByteArray data, binary::readRegularFile(path, characterFileKind()));
     return fromData(std::move(data));
 }
 

@@ -125,6 +125,20 @@ ErrorOr<QList<QRgb>> readPalette(binary::Reader &reader)
     return palette;
 }
 
+ErrorOr<QList<Branch>> readBranches(binary::Reader &reader)
+{
+    TRY_ASSIGN(const uint8_t count, reader.u8("frame branch count"));
+    RETURN_IF_ERROR(checkCount(reader, count, 4, "frame branch"));
+    QList<Branch> branches;
+    for (uint8_t i = 0; i < count; ++i) {
+        Branch branch;
+        TRY_ASSIGN(branch.frameIndex, reader.u16("branch target"));
+        TRY_ASSIGN(branch.probability, reader.u16("branch probability"));
+        branches.append(branch);
+    }
+    return branches;
+}
+
 ErrorOr<QList<State>> readStates(binary::Reader &reader, TextEnd end)
 {
     TRY_ASSIGN(const uint16_t count, reader.u16("state count"));

@@ -21,6 +21,7 @@ class Reader;
 namespace acs {
 
 struct BalloonInfo;
+struct Branch;
 struct CharacterInfo;
 struct State;
 struct VoiceInfo;
@@ -66,6 +67,8 @@ ErrorOr<VoiceInfo> readVoice(binary::Reader &reader, const Dialect &dialect);
 ErrorOr<BalloonInfo> readBalloon(binary::Reader &reader, const Dialect &dialect);
 // A count of at most 256 RGBQUAD entries.
 ErrorOr<QList<QRgb>> readPalette(binary::Reader &reader);
+// A byte count of branches, each a target frame and a percentage.
+ErrorOr<QList<Branch>> readBranches(binary::Reader &reader);
 // A count of states, each a name and a count of animation names.
 ErrorOr<QList<State>> readStates(binary::Reader &reader, TextEnd end);
 // The character from its width to the end of its states: size, transparent
