@@ -105,11 +105,13 @@ ErrorOr<CharacterInfo> readCharacterStream(const Stream &stream, QList<ListedAni
     binary::Reader reader = stream.reader();
     CharacterInfo info;
     const qint64 versionAt = reader.position();
-    TRY_ASSIGN(info.minorVersion, reader.u16("character version"));
-    TRY_ASSIGN(info.majorVersion, reader.u16("character version"));
-    if (info.majorVersion != 1)
+    // The version decides the layout only; the character keeps the version
+    // of the Agent 2.0 files it can be written as.
+    TRY_ASSIGN(const uint16_t minorVersion, reader.u16("character version"));
+    TRY_ASSIGN(const uint16_t majorVersion, reader.u16("character version"));
+    if (majorVersion != 1)
         return Error::at(QString::fromLatin1(stream.label),
-                         QStringLiteral("character version %1.%2 is not 1.x").arg(info.majorVersion).arg(info.minorVersion),
+                         QStringLiteral("character version %1.%2 is not 1.x").arg(majorVersion).arg(minorVersion),
                          versionAt);
     TRY_ASSIGN(const uint16_t animationCount, reader.u16("animation count"));
     RETURN_IF_ERROR(checkCount(reader, animationCount, 16, "animation"));
@@ -128,7 +130,7 @@ ErrorOr<CharacterInfo> readCharacterStream(const Stream &stream, QList<ListedAni
     TRY_ASSIGN(text.description, readString(reader, "character description"));
     TRY_ASSIGN(text.extraData, readString(reader, "character extra data"));
     info.localized.append(std::move(text));
-    RETURN_IF_ERROR(records::readCharacterBody(reader, records::Dialect::agent15(info.minorVersion), info));
+    RETURN_IF_ERROR(records::readCharacterBody(reader, records::Dialect::agent15(minorVersion), info));
     return info;
 }
 

@@ -135,7 +135,8 @@ inline QByteArray wave(int samples)
 
 // Three animations: "Wave" (two pictures, four frames, a sound of its own on
 // its second frame, a last frame without a picture that branches back to the
-// first or the third, 30/70; its stream is long enough for regular sectors),
+// first (30 %) or the third (50 %) or ends; its stream is long enough for
+// regular sectors),
 // its return animation "WaveReturn", and "Speak" with a mouth picture for
 // shape 3 and none for 0. Version 1.31, or 1.30 with 'minorVersion' 0x1E.
 inline Character makeCharacter(uint16_t minorVersion = 0x1F)
@@ -239,7 +240,7 @@ inline Character makeCharacter(uint16_t minorVersion = 0x1F)
         return f;
     };
     const QList<QByteArray> waveFrames{frame(0, 0xFFFF, 10), frame(1, 0, 20), frame(0, 0xFFFF, 30),
-                                       frame(0xFFFF, 0xFFFF, 0, {{0, 30}, {2, 70}})};
+                                       frame(0xFFFF, 0xFFFF, 0, {{0, 30}, {2, 50}})};
     c.animations.append({QStringLiteral("anim1.aaf"),
                          animation({wave(300)},
                                    {picture(Width, Height, 1, 0, 0, 10, 10), picture(Width, Height, 2, 20, 5, 10, 10)},
