@@ -2,8 +2,15 @@
 // - opening the largest file (what "parlenta-acs info" does): target at most
 //   4 times reading its bytes, measured in the same run (about 3 times here);
 // - decoding every image of a 2 MB character to 32-bit pictures: target < 60 ms;
-// - the memory this takes, as counters (file bytes, decoded bytes, peak RSS).
-// The files come from PARLENTA_SHARED_DIR/agent-characters.
+// - the memory this takes, as counters (file bytes, decoded bytes, peak RSS);
+// - opening each Agent 1.5 file of the shared folders (Miku, Check, ALIEN)
+//   against Agent 2.0 files of similar size and against the same character
+//   written as an Agent 2.0 file: target at most 1.5 times the time of an
+//   Agent 2.0 file of the same size, and no more heap held while loaded
+//   ("held_KB"). Run one file at a time (--benchmark_filter=Open/ALIEN) for a
+//   "peak_rss_MB" of that file alone.
+// The files come from PARLENTA_SHARED_DIR/agent-characters and
+// PARLENTA_SHARED_DIR/agent-1.5-samples.
 
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
@@ -15,15 +22,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QTemporaryDir>
+
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
 
-QString sharedFolder()
+QString sharedRoot()
 {
     const QString fromEnvironment = qEnvironmentVariable("PARLENTA_SHARED_DIR");
-    return (fromEnvironment.isEmpty() ? QStringLiteral(PARLENTA_SHARED_DIR) : fromEnvironment)
-           + QStringLiteral("/agent-characters");
+    return fromEnvironment.isEmpty() ? QStringLiteral(PARLENTA_SHARED_DIR) : fromEnvironment;
+}
+
+QString sharedFolder()
+{
+    return sharedRoot() + QStringLiteral("/agent-characters");
 }
 
 // Agent 2.0 character files of the shared folder, largest first.
@@ -192,6 +206,55 @@ void BM_WriteCharacter(benchmark::State &state)
     state.counters["written_MB"] = written / 1e6;
 }
 
+// Bytes of heap in use, to see what an open character holds.
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
+}
+
+// Opening one file: the time, the heap the open character holds ("held_KB")
+// and the process's peak resident memory so far.
+void BM_Open(benchmark::State &state, const QString &path)
+{
+    qint64 held = 0;
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        auto file = acs::CharacterFile::open(path);
+        if (!file)
+            return state.SkipWithError(qPrintable(file.errorMessage()));
+        held = heapInUse() - before;
+        benchmark::DoNotOptimize(file->animations().size());
+    }
+    state.counters["file_KB"] = QFileInfo(path).size() / 1e3;
+    state.counters["held_KB"] = held / 1e3;
+    state.counters["peak_rss_MB"] = peakRssMegabytes();
+}
+
+// The Agent 1.5 files, the Agent 2.0 files nearest to them in size, and each
+// Agent 1.5 character written as an Agent 2.0 file (into 'scratch').
+void registerOpenBenchmarks(const QTemporaryDir &scratch)
+{
+    const QStringList agent15{sharedFolder() + QStringLiteral("/Miku.acs"), sharedFolder() + QStringLiteral("/Check.acs"),
+                              sharedRoot() + QStringLiteral("/agent-1.5-samples/ALIEN.ACS")};
+    QStringList paths;
+    for (const QString &path : agent15) {
+        if (!QFileInfo::exists(path))
+            continue;
+        paths << path << fileNear(QFileInfo(path).size());
+        auto file = acs::CharacterFile::open(path);
+        const auto data = file ? file->toData() : acs::ErrorOr<acs::CharacterData>(file.error());
+        if (!data)
+            continue;
+        const QString copy = scratch.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(" as 2.0.acs"));
+        if (acs::saveCharacter(*data, copy))
+            paths << copy;
+    }
+    paths.removeDuplicates();
+    for (const QString &path : std::as_const(paths))
+        benchmark::RegisterBenchmark(("Open/" + QFileInfo(path).fileName()).toStdString().c_str(), BM_Open, path)
+            ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadLargestFileBytes)->Unit(benchmark::kMillisecond);
@@ -200,4 +263,14 @@ BENCHMARK(BM_DecodeAllImagesTo32Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEveryFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCharacter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const QTemporaryDir scratch;
+    registerOpenBenchmarks(scratch);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,9 +15,10 @@
 // character) and one "animN.aaf" stream an animation, each compressed with the
 // same codec as Agent 2.0 images. Inside, the records are those of Agent 2.0
 // with small differences: texts carry no terminating zero, there are no
-// locators, no language ids, no animation set version and no tray icon.
+// locators, no language ids, no animation set version and no tray icon; each
+// animation stream starts with its own sounds and pictures.
 
-namespace acs {
+namespace acs::agent15 {
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr qsizetype AnimationHeaderSize = 17;
 // real character comes near 64 MB (one frame of 640 x 480 is 300 KB).
 constexpr qint64 MaxExpansion = 1058;
 constexpr qint64 MaxDecodedStream = 64 * 1024 * 1024;
+constexpr uint16_t NoPicture = 0xFFFF;
+// Overlays index images with 16 bits; frames index sounds with 16 bits, of
+// which 0xFFFF means none.
+constexpr size_t MaxImages = 0xFFFF;
+constexpr size_t MaxSounds = Frame::NoSound;
 
 // Messages name the stream and, for faults inside it, the offset within the
 // decoded stream: "ACS: anim3.aaf: frame count runs past ... (offset 120)".
@@ -94,19 +100,13 @@ struct ListedAnimation
     QString returnAnimation;
 };
 
-// No language, gender, age or style is stored after the voice.
-ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
-{
-    TRY_ASSIGN(VoiceInfo voice, records::readVoiceStart(reader));
-    voice.hasExtraData = false;
-    return voice;
-}
-
-ErrorOr<CharacterInfo> readCharacter(const Stream &stream, QList<ListedAnimation> &listed)
+ErrorOr<CharacterInfo> readCharacterStream(const Stream &stream, QList<ListedAnimation> &listed)
 {
     binary::Reader reader = stream.reader();
     CharacterInfo info;
     const qint64 versionAt = reader.position();
+    // The version decides the layout only; the character keeps the version
+    // of the Agent 2.0 files it can be written as.
     TRY_ASSIGN(const uint16_t minorVersion, reader.u16("character version"));
     TRY_ASSIGN(const uint16_t majorVersion, reader.u16("character version"));
     if (majorVersion != 1)
@@ -130,160 +130,186 @@ ErrorOr<CharacterInfo> readCharacter(const Stream &stream, QList<ListedAnimation
     TRY_ASSIGN(text.description, readString(reader, "character description"));
     TRY_ASSIGN(text.extraData, readString(reader, "character extra data"));
     info.localized.append(std::move(text));
-    TRY_ASSIGN(info.width, reader.u16("character width"));
-    TRY_ASSIGN(info.height, reader.u16("character height"));
-    TRY_ASSIGN(info.transparentIndex, reader.u8("transparent colour index"));
-    TRY_ASSIGN(info.flags, reader.u32("character flags"));
-    if (info.flags & Flag::VoiceEnabled) {
-        TRY_ASSIGN(info.voice, readVoice(reader));
-    }
-    if (info.flags & Flag::BalloonEnabled) {
-        TRY_ASSIGN(info.balloon, records::readBalloon(reader, records::TextEnd::None));
-    }
-    TRY_ASSIGN(info.palette, records::readPalette(reader));
-
-    TRY_ASSIGN(const uint16_t stateCount, reader.u16("state count"));
-    RETURN_IF_ERROR(checkCount(reader, stateCount, 6, "state"));
-    info.states.reserve(stateCount);
-    for (uint16_t i = 0; i < stateCount; ++i) {
-        State state;
-        TRY_ASSIGN(state.name, readString(reader, "state name"));
-        TRY_ASSIGN(const uint16_t names, reader.u16("state animation count"));
-        RETURN_IF_ERROR(checkCount(reader, names, 4, "state animation"));
-        for (uint16_t n = 0; n < names; ++n) {
-            TRY_ASSIGN(QString name, readString(reader, "state animation name"));
-            state.animations.append(std::move(name));
-        }
-        info.states.append(std::move(state));
-    }
+    RETURN_IF_ERROR(records::readCharacterBody(reader, records::Dialect::agent15(minorVersion), info));
     return info;
 }
 
-// Pixels as stored: a byte count, a compression byte, then the rows bottom-up.
-ErrorOr<Image> readPixels(binary::Reader &reader, int width, int height, uint32_t count, const char *what)
+// The pixels after a picture's byte count and compression byte (0): rows
+// bottom-up, exactly as many bytes as 'width' x 'height' pixels take.
+ErrorOr<Piece> readPixels(binary::Reader &reader, int stream, uint16_t width, uint16_t height, uint32_t count,
+                          qint64 at, const char *what)
 {
-    const qint64 at = reader.position();
-    TRY_ASSIGN(const uint8_t compression, reader.u8(what));
-    if (compression != 0)
-        return reader.error(QStringLiteral("%1 is compressed (%2), which is not known").arg(QLatin1String(what)).arg(compression));
-    Image image;
-    image.width = uint16_t(width);
-    image.height = uint16_t(height);
-    if (qint64(count) != qint64(image.stride()) * height)
+    const qint64 expected = qint64(Image::strideFor(width)) * height;
+    if (qint64(count) != expected)
         return Error::at(QString(reader.format()),
                          QStringLiteral("%1 holds %2 bytes where %3 x %4 pixels take %5")
                              .arg(QLatin1String(what))
                              .arg(count)
                              .arg(width)
                              .arg(height)
-                             .arg(qint64(image.stride()) * height),
+                             .arg(expected),
                          at);
-    TRY_ASSIGN(const QByteArrayView pixels, reader.bytes(count, what));
-    image.pixels = pixels.toByteArray();
-    return image;
+    const uint32_t offset = uint32_t(reader.position());
+    RETURN_IF_ERROR(reader.skip(count, what));
+    return Piece{stream, offset, count};
 }
 
-// One animation stream: its pictures go to the end of 'images'.
-ErrorOr<Animation> readAnimation(const Stream &stream, const ListedAnimation &listed, const CharacterInfo &info,
-                                 QList<ImageEntry> &images)
+ErrorOr<void> readCompression(binary::Reader &reader, const char *what)
+{
+    TRY_ASSIGN(const uint8_t compression, reader.u8(what));
+    if (compression != 0)
+        return reader.error(QStringLiteral("%1 is compressed (%2), which is not known").arg(QLatin1String(what)).arg(compression));
+    return {};
+}
+
+// Frames name pictures and sounds of their own stream; in the character they
+// index its image and sound lists, where the stream's own start here.
+struct StreamStart
+{
+    int stream = 0;
+    size_t firstPicture = 0;
+    size_t firstSound = 0;
+    uint16_t pictureCount = 0;
+    uint16_t soundCount = 0;
+};
+
+ErrorOr<MouthOverlay> readMouthPicture(binary::Reader &reader, MouthShape shape, uint32_t count, qint64 at,
+                                       const StreamStart &start, Character &character)
+{
+    RETURN_IF_ERROR(readCompression(reader, "mouth picture"));
+    MouthOverlay overlay;
+    overlay.shape = shape;
+    Picture mouth;
+    TRY_ASSIGN(overlay.x, reader.i16("mouth picture x"));
+    TRY_ASSIGN(overlay.y, reader.i16("mouth picture y"));
+    TRY_ASSIGN(mouth.width, reader.u16("mouth picture width"));
+    TRY_ASSIGN(mouth.height, reader.u16("mouth picture height"));
+    TRY_ASSIGN(mouth.pixels, readPixels(reader, start.stream, mouth.width, mouth.height, count, at, "mouth picture"));
+    if (character.pictures.size() >= MaxImages)
+        return reader.error(QStringLiteral("too many mouth pictures"));
+    overlay.imageIndex = uint16_t(character.pictures.size());
+    character.pictures.push_back(mouth);
+    return overlay;
+}
+
+ErrorOr<Frame> readFrame(binary::Reader &reader, int index, const StreamStart &start, Character &character)
+{
+    Frame frame;
+    const qint64 at = reader.position();
+    TRY_ASSIGN(const uint16_t picture, reader.u16("frame picture"));
+    // A frame without a picture can still play a sound or branch.
+    if (picture != NoPicture) {
+        if (picture >= start.pictureCount)
+            return Error::at(QString(reader.format()),
+                             QStringLiteral("frame %1 shows picture %2 of %3").arg(index).arg(picture).arg(start.pictureCount),
+                             at);
+        frame.images.append(FrameImage{uint32_t(start.firstPicture + picture), 0, 0});
+    }
+    const qint64 soundAt = reader.position();
+    TRY_ASSIGN(const uint16_t sound, reader.u16("frame sound"));
+    if (sound != Frame::NoSound) {
+        if (sound >= start.soundCount)
+            return Error::at(QString(reader.format()),
+                             QStringLiteral("frame %1 plays sound %2 of %3").arg(index).arg(sound).arg(start.soundCount),
+                             soundAt);
+        frame.soundIndex = uint16_t(start.firstSound + sound);
+    }
+    TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
+    // Zero in every frame seen; what they would mean is not known.
+    RETURN_IF_ERROR(reader.skip(4, "frame"));
+    TRY_ASSIGN(frame.branches, records::readBranches(reader));
+    TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
+    RETURN_IF_ERROR(checkCount(reader, overlayCount, 5, "mouth overlay"));
+    for (uint8_t i = 0; i < overlayCount; ++i) {
+        const qint64 shapeAt = reader.position();
+        TRY_ASSIGN(const uint8_t shape, reader.u8("mouth shape"));
+        if (shape >= MouthShapeCount)
+            return Error::at(QString(reader.format()), QStringLiteral("mouth shape %1 is not one of 0 to 6").arg(shape),
+                             shapeAt);
+        TRY_ASSIGN(const uint32_t count, reader.u32("mouth picture size"));
+        if (count == 0)
+            continue; // no picture of its own: the frame shows as it is
+        TRY_ASSIGN(MouthOverlay overlay, readMouthPicture(reader, MouthShape(shape), count, shapeAt, start, character));
+        frame.overlays.append(std::move(overlay));
+    }
+    return frame;
+}
+
+// One animation stream: its sounds, then its pictures, then its frames. The
+// sounds and pictures join the character's lists.
+ErrorOr<Animation> readAnimation(const Stream &stream, int streamIndex, const ListedAnimation &listed,
+                                 Character &character)
 {
     binary::Reader reader = stream.reader();
     Animation animation;
     animation.name = listed.name;
     animation.storedName = listed.name;
-    TRY_ASSIGN(const uint16_t transition, reader.u16("transition type"));
-    // Only 0 is seen, in animations with and without a return animation. Any
-    // other value ends the animation where it stands, the safe reading.
-    animation.transition = transition == 0 && !listed.returnAnimation.isEmpty() ? TransitionType::ReturnAnimation
-                                                                                : TransitionType::None;
-    if (animation.transition == TransitionType::ReturnAnimation)
-        animation.returnAnimation = listed.returnAnimation;
+    // How an animation ends is not stored in the stream: the listed return
+    // animation plays after it, if there is one.
+    animation.transition = listed.returnAnimation.isEmpty() ? TransitionType::None : TransitionType::ReturnAnimation;
+    animation.returnAnimation = listed.returnAnimation;
 
-    TRY_ASSIGN(const uint16_t pictureCount, reader.u16("picture count"));
-    RETURN_IF_ERROR(checkCount(reader, pictureCount, 9, "picture"));
-    const qsizetype firstPicture = images.size();
-    for (uint16_t i = 0; i < pictureCount; ++i) {
+    StreamStart start;
+    start.stream = streamIndex;
+    start.firstSound = character.sounds.size();
+    TRY_ASSIGN(start.soundCount, reader.u16("sound count"));
+    RETURN_IF_ERROR(checkCount(reader, start.soundCount, 4, "sound"));
+    if (start.firstSound + start.soundCount > MaxSounds)
+        return reader.error(QStringLiteral("too many sounds"));
+    for (uint16_t i = 0; i < start.soundCount; ++i) {
+        TRY_ASSIGN(const uint32_t size, reader.u32("sound size"));
+        const uint32_t offset = uint32_t(reader.position());
+        RETURN_IF_ERROR(reader.skip(size, "sound"));
+        character.sounds.push_back(Piece{streamIndex, offset, size});
+    }
+
+    start.firstPicture = character.pictures.size();
+    TRY_ASSIGN(start.pictureCount, reader.u16("picture count"));
+    RETURN_IF_ERROR(checkCount(reader, start.pictureCount, 9, "picture"));
+    if (start.firstPicture + start.pictureCount > MaxImages)
+        return reader.error(QStringLiteral("too many pictures"));
+    const CharacterInfo &info = character.info;
+    for (uint16_t i = 0; i < start.pictureCount; ++i) {
+        const qint64 at = reader.position();
         TRY_ASSIGN(const uint32_t count, reader.u32("picture size"));
-        ImageEntry entry;
-        TRY_ASSIGN(entry.image, readPixels(reader, info.width, info.height, count, "picture"));
+        RETURN_IF_ERROR(readCompression(reader, "picture"));
+        Picture picture;
+        picture.width = info.width;
+        picture.height = info.height;
+        TRY_ASSIGN(picture.pixels, readPixels(reader, streamIndex, info.width, info.height, count, at, "picture"));
         TRY_ASSIGN(const uint32_t regionSize, reader.u32("picture region size"));
         const qint64 regionAt = reader.position();
         TRY_ASSIGN(const QByteArrayView region, reader.bytes(regionSize, "picture region"));
-        TRY_ASSIGN(entry.region, parseRegionData(region, regionAt, reader.format()));
-        images.append(std::move(entry));
+        RETURN_IF_ERROR(parseRegionData(region, regionAt, reader.format()));
+        picture.region = Piece{streamIndex, uint32_t(regionAt), regionSize};
+        character.pictures.push_back(picture);
     }
 
     TRY_ASSIGN(const uint16_t frameCount, reader.u16("frame count"));
     RETURN_IF_ERROR(checkCount(reader, frameCount, 12, "frame"));
     animation.frames.reserve(frameCount);
     for (uint16_t f = 0; f < frameCount; ++f) {
-        Frame frame;
-        const qint64 at = reader.position();
-        TRY_ASSIGN(const uint16_t picture, reader.u16("frame picture"));
-        if (picture >= pictureCount)
-            return Error::at(QString(reader.format()),
-                             QStringLiteral("frame %1 shows picture %2 of %3").arg(f).arg(picture).arg(pictureCount), at);
-        frame.images.append(FrameImage{uint32_t(firstPicture + picture), 0, 0});
-        // Sounds are not kept in the file's streams as far as is known: a
-        // frame's sound plays nothing.
-        RETURN_IF_ERROR(reader.u16("frame sound"));
-        frame.soundIndex = Frame::NoSound;
-        TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
-        const qint64 unknownAt = reader.position();
-        TRY_ASSIGN(const QByteArrayView unknown, reader.bytes(5, "frame branches"));
-        if (unknown != QByteArrayView("\0\0\0\0\0", 5))
-            return Error::at(QString(reader.format()),
-                             QStringLiteral("frame %1 has exit or branch data (%2), which cannot be read yet")
-                                 .arg(f)
-                                 .arg(QString::fromLatin1(unknown.toByteArray().toHex(' '))),
-                             unknownAt);
-        TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
-        RETURN_IF_ERROR(checkCount(reader, overlayCount, 5, "mouth overlay"));
-        for (uint8_t i = 0; i < overlayCount; ++i) {
-            const qint64 shapeAt = reader.position();
-            TRY_ASSIGN(const uint8_t shape, reader.u8("mouth shape"));
-            if (shape >= MouthShapeCount)
-                return Error::at(QString(reader.format()), QStringLiteral("mouth shape %1 is not one of 0 to 6").arg(shape),
-                                 shapeAt);
-            TRY_ASSIGN(const uint32_t count, reader.u32("mouth picture size"));
-            if (count == 0)
-                continue; // no picture of its own: the frame shows as it is
-            TRY_ASSIGN(const uint8_t compression, reader.u8("mouth picture compression"));
-            if (compression != 0)
-                return reader.error(QStringLiteral("mouth picture is compressed (%1), which is not known").arg(compression));
-            MouthOverlay overlay;
-            overlay.shape = MouthShape(shape);
-            TRY_ASSIGN(overlay.x, reader.i16("mouth picture x"));
-            TRY_ASSIGN(overlay.y, reader.i16("mouth picture y"));
-            Image image;
-            TRY_ASSIGN(image.width, reader.u16("mouth picture width"));
-            TRY_ASSIGN(image.height, reader.u16("mouth picture height"));
-            if (qint64(count) != qint64(image.stride()) * image.height)
-                return Error::at(QString(reader.format()),
-                                 QStringLiteral("mouth picture holds %1 bytes where %2 x %3 pixels take %4")
-                                     .arg(count)
-                                     .arg(image.width)
-                                     .arg(image.height)
-                                     .arg(qint64(image.stride()) * image.height),
-                                 shapeAt);
-            TRY_ASSIGN(const QByteArrayView mouthPixels, reader.bytes(count, "mouth picture"));
-            image.pixels = mouthPixels.toByteArray();
-            overlay.imageIndex = uint16_t(images.size());
-            if (images.size() >= 0xFFFF)
-                return reader.error(QStringLiteral("too many mouth pictures"));
-            ImageEntry entry;
-            entry.image = std::move(image);
-            images.append(std::move(entry));
-            frame.overlays.append(std::move(overlay));
-        }
+        TRY_ASSIGN(Frame frame, readFrame(reader, f, start, character));
         animation.frames.append(std::move(frame));
     }
+    for (qsizetype f = 0; f < animation.frames.size(); ++f)
+        for (const Branch &branch : animation.frames[f].branches)
+            if (branch.frameIndex >= frameCount)
+                return stream.fault(
+                    QStringLiteral("frame %1 branches to frame %2 of %3").arg(f).arg(branch.frameIndex).arg(frameCount));
     return animation;
 }
 
-ErrorOr<CharacterData> readCharacterFile(QByteArray data)
+ErrorOr<Stream> animationStream(const compound::Document &document, const QString &name)
 {
-    TRY_ASSIGN(const compound::Document document, compound::Document::open(std::move(data), FormatName));
+    TRY_ASSIGN(const QByteArray raw, document.stream(name));
+    // version, checksum, then whether the body is compressed
+    const bool compressed = raw.size() < 9 || raw.at(8) != 0;
+    return decodeStream(name, raw, AnimationHeaderSize, compressed);
+}
+
+ErrorOr<Character> readCharacterFile(const compound::Document &document)
+{
     if (!document.hasStream(QStringLiteral("char.acf")))
         return error(QStringLiteral("this compound document holds no \"char.acf\" stream, so it is not an Agent 1.5 "
                                     "character file"));
@@ -294,9 +320,9 @@ ErrorOr<CharacterData> readCharacterFile(QByteArray data)
     if (signature != CharacterSignature)
         return characterStream.fault(QStringLiteral("signature %1 is not that of a character")
                                          .arg(QString::number(signature, 16).toUpper().rightJustified(8, QLatin1Char('0'))));
-    CharacterData character;
+    Character character;
     QList<ListedAnimation> listed;
-    TRY_ASSIGN(character.info, readCharacter(characterStream, listed));
+    TRY_ASSIGN(character.info, readCharacterStream(characterStream, listed));
     if (qint64(character.info.width) * character.info.height == 0)
         return characterStream.fault(QStringLiteral("character of %1 x %2 pixels has no area")
                                          .arg(character.info.width)
@@ -307,25 +333,44 @@ ErrorOr<CharacterData> readCharacterFile(QByteArray data)
         if (!document.hasStream(entry.streamName))
             return error(QStringLiteral("animation \"%1\" lies in stream \"%2\", which the file does not hold")
                              .arg(entry.name, entry.streamName));
-        TRY_ASSIGN(const QByteArray raw, document.stream(entry.streamName));
-        // version, checksum, then whether the body is compressed
-        const bool compressed = raw.size() < 9 || raw.at(8) != 0;
-        TRY_ASSIGN(const Stream stream, decodeStream(entry.streamName, raw, AnimationHeaderSize, compressed));
-        TRY_ASSIGN(Animation animation, readAnimation(stream, entry, character.info, character.images));
+        const int index = int(character.streams.size());
+        character.streams.append(entry.streamName);
+        TRY_ASSIGN(const Stream stream, animationStream(document, entry.streamName));
+        TRY_ASSIGN(Animation animation, readAnimation(stream, index, entry, character));
         character.animations.append(std::move(animation));
     }
     return character;
 }
 
+QString unreadable(const QString &message)
+{
+    return QStringLiteral("this Agent 1.5 character file cannot be read: %1").arg(withoutFormat(message));
+}
+
 } // namespace
 
-ErrorOr<CharacterData> readAgent15Character(QByteArray data)
+ErrorOr<compound::Document> openContainer(QByteArray data)
 {
-    auto character = readCharacterFile(std::move(data));
+    auto document = compound::Document::open(std::move(data), FormatName);
+    if (!document)
+        return error(unreadable(document.errorMessage()));
+    return document;
+}
+
+ErrorOr<Character> readCharacter(const compound::Document &document)
+{
+    auto character = readCharacterFile(document);
     if (!character)
-        return error(QStringLiteral("this Agent 1.5 character file cannot be read: %1")
-                         .arg(withoutFormat(character.errorMessage())));
+        return error(unreadable(character.errorMessage()));
     return character;
 }
 
-} // namespace acs
+ErrorOr<QByteArray> decodeAnimationStream(const compound::Document &document, const QString &name)
+{
+    auto stream = animationStream(document, name);
+    if (!stream)
+        return error(unreadable(stream.errorMessage()));
+    return std::move(stream->bytes);
+}
+
+} // namespace acs::agent15

@@ -4,11 +4,10 @@
 #include "acs/acscompression.h"
 #include "acs/acsrecords.h"
 #include "acs/acsrender.h"
-#include "acs/acswriter.h"
 #include "binary/reader.h"
+#include "binary/regularfile.h"
 #include "compound/compounddocument.h"
 
-#include <QFile>
 #include <QHash>
 #include <QtEndian>
 
@@ -25,13 +24,15 @@ namespace acs {
 namespace {
 
 using records::checkCount;
-using records::readColorRef;
 using records::readFlag;
 using records::readGuid;
 
 constexpr uint32_t Signature = 0xABCDABC3;
 constexpr uint32_t WebSignature = 0xABCDABC4;
 constexpr qsizetype HeaderSize = 36;
+// Far above any real character (the largest seen is 4 MB), yet small enough
+// to hold in memory.
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 // Far above any real image (the largest seen holds 600,000 pixels) yet small
 // enough that a hostile size cannot exhaust memory before the decoder fails.
 constexpr qint64 MaxImageBytes = 16 * 1024 * 1024;
@@ -47,17 +48,23 @@ struct Locator
     uint32_t size = 0;
 };
 
+// An entry of the image list: an Agent 2.0 image block, or an Agent 1.5
+// picture within a decoded animation stream.
 struct ImageSlot
 {
     Locator locator;
     uint32_t checksum = 0;
     bool present = false; // the block's first byte, its present flag
+    std::optional<agent15::Picture> picture;
 };
 
+// An entry of the sound list: an Agent 2.0 sound block, or an Agent 1.5 sound
+// within a decoded animation stream.
 struct SoundSlot
 {
     Locator locator;
     uint32_t checksum = 0;
+    std::optional<agent15::Piece> piece;
 };
 
 // Where the parts of one image lie, read from its ACSIMAGEINFO.
@@ -102,49 +109,6 @@ ErrorOr<QString> readString(binary::Reader &reader, const char *what)
     return records::readString(reader, what, records::TextEnd::Zero);
 }
 
-// The engine, mode, speed and pitch, then, when its flag says so, the language block.
-ErrorOr<VoiceInfo> readVoice(binary::Reader &reader)
-{
-    TRY_ASSIGN(VoiceInfo voice, records::readVoiceStart(reader));
-    TRY_ASSIGN(voice.hasExtraData, readFlag(reader, "voice extra data flag"));
-    if (voice.hasExtraData) {
-        TRY_ASSIGN(voice.languageId, reader.u16("voice language"));
-        TRY_ASSIGN(voice.dialect, readString(reader, "voice dialect"));
-        TRY_ASSIGN(voice.gender, reader.u16("voice gender"));
-        TRY_ASSIGN(voice.age, reader.u16("voice age"));
-        TRY_ASSIGN(voice.style, readString(reader, "voice style"));
-    }
-    return voice;
-}
-
-ErrorOr<QByteArray> readDataBlock(binary::Reader &reader, const char *what)
-{
-    TRY_ASSIGN(const uint32_t size, reader.u32(what));
-    TRY_ASSIGN(const QByteArrayView bytes, reader.bytes(size, what));
-    return bytes.toByteArray();
-}
-
-ErrorOr<QList<State>> readStates(binary::Reader &reader)
-{
-    TRY_ASSIGN(const uint16_t count, reader.u16("state count"));
-    RETURN_IF_ERROR(checkCount(reader, count, 6, "state"));
-    QList<State> states;
-    states.reserve(count);
-    for (uint16_t i = 0; i < count; ++i) {
-        State state;
-        TRY_ASSIGN(state.name, readString(reader, "state name"));
-        TRY_ASSIGN(const uint16_t names, reader.u16("state animation count"));
-        RETURN_IF_ERROR(checkCount(reader, names, 4, "state animation"));
-        state.animations.reserve(names);
-        for (uint16_t n = 0; n < names; ++n) {
-            TRY_ASSIGN(QString name, readString(reader, "state animation name"));
-            state.animations.append(std::move(name));
-        }
-        states.append(std::move(state));
-    }
-    return states;
-}
-
 ErrorOr<QList<LocalizedInfo>> readLocalized(binary::Reader &reader)
 {
     TRY_ASSIGN(const uint16_t count, reader.u16("localized info count"));
@@ -174,30 +138,7 @@ ErrorOr<CharacterInfo> readCharacterInfo(const QByteArray &data, Locator locator
                                 .arg(info.minorVersion));
     TRY_ASSIGN(const Locator localizedLocator, readLocator(reader, data.size(), "localized info"));
     TRY_ASSIGN(info.guid, readGuid(reader, "character GUID"));
-    TRY_ASSIGN(info.width, reader.u16("character width"));
-    TRY_ASSIGN(info.height, reader.u16("character height"));
-    TRY_ASSIGN(info.transparentIndex, reader.u8("transparent colour index"));
-    TRY_ASSIGN(info.flags, reader.u32("character flags"));
-    TRY_ASSIGN(info.animationSetMajorVersion, reader.u16("animation set version"));
-    TRY_ASSIGN(info.animationSetMinorVersion, reader.u16("animation set version"));
-    // The blocks depend on the "enabled" bits alone; the "disabled" bits say nothing.
-    if (info.flags & Flag::VoiceEnabled) {
-        TRY_ASSIGN(info.voice, readVoice(reader));
-    }
-    if (info.flags & Flag::BalloonEnabled) {
-        TRY_ASSIGN(info.balloon, records::readBalloon(reader, records::TextEnd::Zero));
-    }
-
-    TRY_ASSIGN(info.palette, records::readPalette(reader));
-
-    TRY_ASSIGN(const bool hasTrayIcon, readFlag(reader, "tray icon flag"));
-    if (hasTrayIcon) {
-        TrayIcon icon;
-        TRY_ASSIGN(icon.maskDib, readDataBlock(reader, "tray icon mask"));
-        TRY_ASSIGN(icon.colorDib, readDataBlock(reader, "tray icon colours"));
-        info.trayIcon = std::move(icon);
-    }
-    TRY_ASSIGN(info.states, readStates(reader));
+    RETURN_IF_ERROR(records::readCharacterBody(reader, records::Dialect::agent20(), info));
 
     binary::Reader localized = blockReader(data, localizedLocator);
     TRY_ASSIGN(info.localized, readLocalized(localized));
@@ -220,14 +161,7 @@ ErrorOr<Frame> readFrame(binary::Reader &reader)
     TRY_ASSIGN(frame.soundIndex, reader.u16("frame sound index"));
     TRY_ASSIGN(frame.duration, reader.u16("frame duration"));
     TRY_ASSIGN(frame.exitFrame, reader.i16("frame exit branch"));
-    TRY_ASSIGN(const uint8_t branchCount, reader.u8("frame branch count"));
-    RETURN_IF_ERROR(checkCount(reader, branchCount, 4, "frame branch"));
-    for (uint8_t i = 0; i < branchCount; ++i) {
-        Branch branch;
-        TRY_ASSIGN(branch.frameIndex, reader.u16("branch target"));
-        TRY_ASSIGN(branch.probability, reader.u16("branch probability"));
-        frame.branches.append(branch);
-    }
+    TRY_ASSIGN(frame.branches, records::readBranches(reader));
     TRY_ASSIGN(const uint8_t overlayCount, reader.u8("mouth overlay count"));
     RETURN_IF_ERROR(checkCount(reader, overlayCount, 14, "mouth overlay"));
     for (uint8_t i = 0; i < overlayCount; ++i) {
@@ -246,7 +180,7 @@ ErrorOr<Frame> readFrame(binary::Reader &reader)
         TRY_ASSIGN(overlay.pointX, reader.u16("mouth overlay point"));
         TRY_ASSIGN(overlay.pointY, reader.u16("mouth overlay point"));
         if (hasRegion) {
-            TRY_ASSIGN(overlay.regionData, readDataBlock(reader, "mouth overlay region"));
+            TRY_ASSIGN(overlay.regionData, records::readDataBlock(reader, "mouth overlay region"));
         }
         frame.overlays.append(std::move(overlay));
     }
@@ -397,23 +331,17 @@ ErrorOr<Region> decodeRegion(const ImageLayout &layout)
 
 } // namespace
 
-// An image's layout with the bytes of its block that the layout points into.
-struct LoadedLayout
-{
-    QByteArray block;
-    ImageLayout layout;
-};
-
 struct CharacterFile::Private
 {
-    // The whole file while it is parsed, and for good when it came as bytes.
+    // The whole file, read once: what the character shows and plays comes
+    // from these bytes, so a file changed or removed while the character is
+    // in use changes nothing. Its pictures and sounds are decoded from them
+    // when they are needed.
     QByteArray data;
-    qsizetype sourceSize = 0; // of the file read, which 'data' translates when it is an Agent 1.5 file
-    // An Agent 2.0 file opened by path is read again, one image or sound at a
-    // time, as they are needed: a character's pictures and sounds are most of
-    // its file and most of them are seldom used.
-    std::unique_ptr<QFile> source;
-    mutable std::mutex sourceMutex;
+    // An Agent 1.5 file's container, over 'data', and the names of its
+    // animation streams.
+    std::optional<compound::Document> document;
+    QStringList streams;
     CharacterInfo info;
     QList<Animation> animations;
     QHash<QString, int> animationsByName; // keys case-folded
@@ -426,17 +354,21 @@ struct CharacterFile::Private
     mutable uint64_t useCounter = 0;
     mutable qsizetype cacheBytes = 0;
     qsizetype cacheLimit = DefaultCacheLimit;
+    // The Agent 1.5 animation stream decoded last: an animation's frames,
+    // sounds and mouths all come from one stream, which is decoded once for
+    // them all rather than once a picture.
+    mutable int decodedStreamIndex = -1;
+    mutable QByteArray decodedStream;
 
     ErrorOr<void> parse();
-    ErrorOr<QByteArray> block(Locator locator, const char *what) const;
-    ErrorOr<LoadedLayout> layout(int index) const
-    {
-        const Locator locator = images[size_t(index)].locator;
-        LoadedLayout loaded;
-        TRY_ASSIGN(loaded.block, block(locator, "image"));
-        TRY_ASSIGN(loaded.layout, readImageLayout(loaded.block, locator.offset));
-        return loaded;
-    }
+    ErrorOr<void> parseAgent15();
+    void indexAnimations();
+    QByteArrayView block(Locator locator) const { return QByteArrayView(data).sliced(locator.offset, locator.size); }
+    ErrorOr<QByteArray> streamBytes(int stream) const;
+    ErrorOr<QByteArray> piece(const agent15::Piece &piece) const;
+    ErrorOr<Image> decodeImage(int index) const;
+    ErrorOr<Region> decodeRegion(int index) const;
+    ErrorOr<QByteArray> soundBytes(int index) const;
     void trimCache() const;
 };
 
@@ -468,23 +400,94 @@ ErrorOr<void> refuseOtherFormats(const QByteArray &data)
 
 } // namespace
 
-ErrorOr<QByteArray> CharacterFile::Private::block(Locator locator, const char *what) const
+ErrorOr<QByteArray> CharacterFile::Private::streamBytes(int stream) const
 {
-    if (!source)
-        return QByteArray::fromRawData(data.constData() + locator.offset, qsizetype(locator.size));
-    std::lock_guard lock(sourceMutex);
-    QByteArray bytes;
-    if (source->seek(locator.offset))
-        bytes = source->read(qint64(locator.size));
-    // Only a file changed or cut short since it was opened gets here.
-    if (bytes.size() != qsizetype(locator.size))
-        return errorAt(QStringLiteral("cannot read the %1 block of %2 bytes (%3); has the file changed?")
-                           .arg(QLatin1String(what))
-                           .arg(locator.size)
-                           .arg(source->error() != QFileDevice::NoError ? source->errorString()
-                                                                         : QStringLiteral("the file is shorter")),
-                       locator.offset);
+    {
+        std::lock_guard lock(cacheMutex);
+        if (decodedStreamIndex == stream)
+            return decodedStream;
+    }
+    TRY_ASSIGN(QByteArray bytes, agent15::decodeAnimationStream(*document, streams[stream]));
+    std::lock_guard lock(cacheMutex);
+    decodedStreamIndex = stream;
+    decodedStream = bytes;
     return bytes;
+}
+
+ErrorOr<QByteArray> CharacterFile::Private::piece(const agent15::Piece &where) const
+{
+    TRY_ASSIGN(const QByteArray bytes, streamBytes(where.stream));
+    // Checked when the stream was first read; a stream that now decodes
+    // otherwise would be a fault of ours.
+    if (where.offset > bytes.size() || where.size > bytes.size() - where.offset)
+        return error(QStringLiteral("%1 no longer holds bytes %2 to %3").arg(streams[where.stream]).arg(where.offset)
+                         .arg(qint64(where.offset) + where.size));
+    return bytes.sliced(where.offset, where.size);
+}
+
+ErrorOr<Image> CharacterFile::Private::decodeImage(int index) const
+{
+    const ImageSlot &slot = images[size_t(index)];
+    if (!slot.picture) {
+        TRY_ASSIGN(const ImageLayout layout, readImageLayout(block(slot.locator), slot.locator.offset));
+        return acs::decodeImage(layout, slot.locator.offset);
+    }
+    Image image;
+    image.width = slot.picture->width;
+    image.height = slot.picture->height;
+    TRY_ASSIGN(image.pixels, piece(slot.picture->pixels));
+    return image;
+}
+
+ErrorOr<Region> CharacterFile::Private::decodeRegion(int index) const
+{
+    const ImageSlot &slot = images[size_t(index)];
+    if (!slot.picture) {
+        TRY_ASSIGN(const ImageLayout layout, readImageLayout(block(slot.locator), slot.locator.offset));
+        return acs::decodeRegion(layout);
+    }
+    if (!slot.picture->region) {
+        // A mouth picture: its shape is that of its pixels.
+        TRY_ASSIGN(const Image image, decodeImage(index));
+        return image.opaqueRegion(info.transparentIndex);
+    }
+    TRY_ASSIGN(const QByteArray bytes, piece(*slot.picture->region));
+    return parseRegionData(bytes, slot.picture->region->offset);
+}
+
+ErrorOr<QByteArray> CharacterFile::Private::soundBytes(int index) const
+{
+    const SoundSlot &slot = sounds[size_t(index)];
+    if (slot.piece)
+        return piece(*slot.piece);
+    return block(slot.locator).toByteArray();
+}
+
+ErrorOr<void> CharacterFile::Private::parseAgent15()
+{
+    TRY_ASSIGN(document, agent15::openContainer(data));
+    TRY_ASSIGN(agent15::Character character, agent15::readCharacter(*document));
+    info = std::move(character.info);
+    animations = std::move(character.animations);
+    streams = std::move(character.streams);
+    images.resize(character.pictures.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        images[i].present = true;
+        images[i].picture = character.pictures[i];
+    }
+    sounds.resize(character.sounds.size());
+    for (size_t i = 0; i < sounds.size(); ++i)
+        sounds[i].piece = character.sounds[i];
+    indexAnimations();
+    return {};
+}
+
+void CharacterFile::Private::indexAnimations()
+{
+    for (int i = 0; i < animations.size(); ++i)
+        animationsByName.insert(animations[i].name.toCaseFolded(), i);
+    cache.resize(images.size());
+    lastUse.resize(images.size());
 }
 
 ErrorOr<void> CharacterFile::Private::parse()
@@ -532,11 +535,9 @@ ErrorOr<void> CharacterFile::Private::parse()
         TRY_ASSIGN(const Locator locator, readLocator(animationList, fileSize, "animation"));
         TRY_ASSIGN(Animation animation, readAnimation(data, name, locator));
         RETURN_IF_ERROR(checkReferences(animation, locator, int(images.size()), int(sounds.size())));
-        animationsByName.insert(name.toCaseFolded(), int(animations.size()));
         animations.append(std::move(animation));
     }
-    cache.resize(images.size());
-    lastUse.resize(images.size());
+    indexAnimations();
     return {};
 }
 
@@ -556,48 +557,38 @@ void CharacterFile::Private::trimCache() const
 
 CharacterFile::CharacterFile(std::shared_ptr<Private> d) : d(std::move(d)) {}
 
+namespace {
+
+// What a character file may be: a regular file of at most MaxFileSize bytes.
+const binary::FileKind &characterFileKind()
+{
+    static const binary::FileKind kind{QStringLiteral("character file"), MaxFileSize};
+    return kind;
+}
+
+} // namespace
+
 ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
-    QByteArray data = file->readAll();
-    if (file->error() != QFileDevice::NoError)
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
-    // An Agent 1.5 file lives on as its translation, in memory.
-    if (data.startsWith(QByteArrayView(compound::Document::Signature, 8)))
-        return fromData(std::move(data));
-    auto d = std::make_shared<Private>();
-    d->sourceSize = data.size();
-    d->data = std::move(data);
-    RETURN_IF_ERROR(d->parse());
-    d->data = QByteArray();
-    d->source = std::move(file);
-    return CharacterFile(std::move(d));
+    TRY_ASSIGN(QByteArray data, binary::readRegularFile(path, characterFileKind()));
+    return fromData(std::move(data));
 }
 
 ErrorOr<CharacterFile> CharacterFile::fromData(QByteArray data)
 {
-    // An Agent 1.5 file is translated once, on opening, into the layout of an
-    // Agent 2.0 file, which everything else reads.
-    if (data.startsWith(QByteArrayView(compound::Document::Signature, 8))) {
-        const qsizetype sourceSize = data.size();
-        TRY_ASSIGN(const CharacterData character, readAgent15Character(std::move(data)));
-        TRY_ASSIGN(QByteArray translated, writeCharacter(character));
-        TRY_ASSIGN(CharacterFile file, fromData(std::move(translated)));
-        file.d->sourceSize = sourceSize;
-        return file;
-    }
     auto d = std::make_shared<Private>();
-    d->sourceSize = data.size();
     d->data = std::move(data);
-    RETURN_IF_ERROR(d->parse());
+    if (d->data.startsWith(QByteArrayView(compound::Document::Signature, 8))) {
+        RETURN_IF_ERROR(d->parseAgent15());
+    } else {
+        RETURN_IF_ERROR(d->parse());
+    }
     return CharacterFile(std::move(d));
 }
 
 qsizetype CharacterFile::fileSize() const
 {
-    return d->sourceSize;
+    return d->data.size();
 }
 
 const CharacterInfo &CharacterFile::info() const
@@ -644,8 +635,7 @@ ErrorOr<std::shared_ptr<const Image>> CharacterFile::image(int index) const
             return cached;
         }
     }
-    TRY_ASSIGN(const LoadedLayout loaded, d->layout(index));
-    TRY_ASSIGN(Image image, decodeImage(loaded.layout, d->images[size_t(index)].locator.offset));
+    TRY_ASSIGN(Image image, d->decodeImage(index));
     auto decoded = std::make_shared<const Image>(std::move(image));
     std::lock_guard lock(d->cacheMutex);
     auto &slot = d->cache[size_t(index)];
@@ -663,8 +653,7 @@ ErrorOr<Region> CharacterFile::region(int index) const
 {
     if (index < 0 || index >= imageCount())
         return error(QStringLiteral("image %1 does not exist (%2 images)").arg(index).arg(imageCount()));
-    TRY_ASSIGN(const LoadedLayout loaded, d->layout(index));
-    return decodeRegion(loaded.layout);
+    return d->decodeRegion(index);
 }
 
 uint32_t CharacterFile::imageChecksum(int index) const
@@ -681,18 +670,23 @@ ErrorOr<QByteArray> CharacterFile::sound(int index) const
 {
     if (index < 0 || index >= soundCount())
         return error(QStringLiteral("sound %1 does not exist (%2 sounds)").arg(index).arg(soundCount()));
-    const Locator locator = d->sounds[size_t(index)].locator;
-    TRY_ASSIGN(const QByteArray block, d->block(locator, "sound"));
-    binary::Reader reader(block, FormatName, locator.offset);
-    TRY_ASSIGN(const QByteArrayView magic, reader.bytes(4, "sound header"));
-    TRY_ASSIGN(const uint32_t riffSize, reader.u32("sound header"));
-    if (magic != "RIFF")
-        return errorAt(QStringLiteral("sound %1 is not a RIFF file").arg(index), locator.offset);
+    TRY_ASSIGN(const QByteArray block, d->soundBytes(index));
+    auto failure = [&](const QString &what) {
+        return d->sounds[size_t(index)].piece ? error(what) : errorAt(what, d->sounds[size_t(index)].locator.offset);
+    };
+    binary::Reader reader(block, FormatName);
+    const auto magic = reader.bytes(4, "sound header");
+    const auto riffSize = reader.u32("sound header");
+    if (!magic || !riffSize || *magic != "RIFF")
+        return failure(QStringLiteral("sound %1 is not a RIFF file").arg(index));
     // Some files pad the block past the RIFF chunk; the chunk is the sound.
-    if (qint64(riffSize) > reader.remaining())
-        return errorAt(QStringLiteral("sound %1 is shorter than its RIFF size of %2 bytes").arg(index).arg(riffSize),
-                         locator.offset);
-    return block.first(8 + qsizetype(riffSize));
+    // Others count the pad byte after an odd-sized last chunk in the RIFF
+    // size but do not store it; the sound is whole without it.
+    if (qint64(*riffSize) == reader.remaining() + 1)
+        return block;
+    if (qint64(*riffSize) > reader.remaining())
+        return failure(QStringLiteral("sound %1 is shorter than its RIFF size of %2 bytes").arg(index).arg(*riffSize));
+    return block.first(8 + qsizetype(*riffSize));
 }
 
 uint32_t CharacterFile::soundChecksum(int index) const
@@ -750,17 +744,14 @@ ErrorOr<CharacterData> CharacterFile::toData() const
         ImageEntry entry;
         entry.checksum = imageChecksum(i);
         if (hasImage(i)) {
-            TRY_ASSIGN(const LoadedLayout loaded, d->layout(i));
-            TRY_ASSIGN(entry.image, decodeImage(loaded.layout, d->images[size_t(i)].locator.offset));
-            TRY_ASSIGN(entry.region, decodeRegion(loaded.layout));
+            TRY_ASSIGN(entry.image, d->decodeImage(i));
+            TRY_ASSIGN(entry.region, d->decodeRegion(i));
         }
         data.images.append(std::move(entry));
     }
     data.sounds.reserve(soundCount());
     for (int i = 0; i < soundCount(); ++i) {
-        const Locator locator = d->sounds[size_t(i)].locator;
-        TRY_ASSIGN(QByteArray bytes, d->block(locator, "sound"));
-        bytes.detach(); // outlives this file
+        TRY_ASSIGN(QByteArray bytes, d->soundBytes(i));
         data.sounds.append({std::move(bytes), soundChecksum(i)});
     }
     return data;
@@ -791,6 +782,8 @@ void CharacterFile::clearImageCache()
     for (auto &entry : d->cache)
         entry.reset();
     d->cacheBytes = 0;
+    d->decodedStreamIndex = -1;
+    d->decodedStream = QByteArray();
 }
 
 ErrorOr<Region> parseRegionData(QByteArrayView bytes, qint64 at, QLatin1StringView format)
@@ -827,51 +820,6 @@ ErrorOr<Region> parseRegionData(QByteArrayView bytes, qint64 at, QLatin1StringVi
         region.rects.append(rect);
     }
     return region;
-}
-
-ErrorOr<WaveInfo> parseWave(QByteArrayView wave)
-{
-    binary::Reader reader(wave, FormatName);
-    auto failure = [&](const QString &what) { return errorAt(what, reader.fileOffset()); };
-    TRY_ASSIGN(const QByteArrayView riff, reader.bytes(4, "RIFF header"));
-    TRY_ASSIGN(const uint32_t riffSize, reader.u32("RIFF header"));
-    TRY_ASSIGN(const QByteArrayView waveTag, reader.bytes(4, "RIFF header"));
-    if (riff != "RIFF" || waveTag != "WAVE")
-        return failure(QStringLiteral("sound is not a RIFF WAVE file"));
-    if (riffSize < 4 || qint64(riffSize) - 4 > reader.remaining())
-        return failure(QStringLiteral("sound's RIFF size %1 does not match its %2 bytes").arg(riffSize).arg(wave.size()));
-    TRY_ASSIGN(binary::Reader chunks, reader.sub(qint64(riffSize) - 4, "RIFF body"));
-    WaveInfo info;
-    bool haveFormat = false;
-    bool haveData = false;
-    while (chunks.remaining() >= 8 && !(haveFormat && haveData)) {
-        TRY_ASSIGN(const QByteArrayView id, chunks.bytes(4, "RIFF chunk"));
-        TRY_ASSIGN(const uint32_t size, chunks.u32("RIFF chunk"));
-        if (id == "data") {
-            // Some writers leave a data size past the end; play what is there.
-            info.dataOffset = chunks.position() + 12;
-            info.dataSize = std::min<qint64>(size, chunks.remaining());
-            haveData = true;
-            RETURN_IF_ERROR(chunks.skip(info.dataSize, "sound data"));
-        } else {
-            TRY_ASSIGN(binary::Reader chunk, chunks.sub(size, "RIFF chunk"));
-            if (id == "fmt ") {
-                TRY_ASSIGN(info.formatTag, chunk.u16("sound format"));
-                TRY_ASSIGN(info.channels, chunk.u16("sound channels"));
-                TRY_ASSIGN(info.sampleRate, chunk.u32("sound sample rate"));
-                RETURN_IF_ERROR(chunk.skip(6, "sound format"));
-                TRY_ASSIGN(info.bitsPerSample, chunk.u16("sound bits per sample"));
-                haveFormat = true;
-            }
-        }
-        if (size % 2 == 1 && chunks.remaining() > 0) // chunks are word-aligned
-            RETURN_IF_ERROR(chunks.skip(1));
-    }
-    if (!haveFormat || !haveData)
-        return failure(QStringLiteral("sound lacks a format or a data chunk"));
-    if (info.channels == 0 || info.sampleRate == 0)
-        return failure(QStringLiteral("sound has no channels or no sample rate"));
-    return info;
 }
 
 } // namespace acs

@@ -13,11 +13,13 @@
 
 namespace acs {
 
-// An Agent 2.0 character file (.acs), or an Agent 1.5 one, which opening
-// translates into the same character (see acs15file.h). Opening reads the
-// header, the character info and every animation; images are decoded on first
-// use and kept in a cache bounded by imageCacheLimit() (images still referenced
-// elsewhere stay alive). Copies share the file and the cache. All methods are
+// An Agent 2.0 character file (.acs), or an Agent 1.5 one, read into the same
+// character (see acs15file.h). Opening reads the whole file into memory once
+// and checks the header, the character info and every animation; afterwards
+// nothing is read from the file again, so a file changed while in use changes
+// nothing. Images and sounds are decoded from those bytes on first use; images
+// are kept in a cache bounded by imageCacheLimit() (images still referenced
+// elsewhere stay alive). Copies share the bytes and the cache. All methods are
 // safe to call from several threads.
 class CharacterFile
 {
@@ -67,6 +69,7 @@ public:
     void setImageCacheLimit(qsizetype bytes);
     qsizetype imageCacheLimit() const;
     qsizetype imageCacheBytes() const;
+    // Drops the decoded images (and an Agent 1.5 file's decoded stream).
     void clearImageCache();
 
 private:
@@ -78,8 +81,5 @@ private:
 // Reads an uncompressed region (a RGNDATA list of rectangles); 'at' is where it
 // lies, and 'format' what starts the message, for messages.
 ErrorOr<Region> parseRegionData(QByteArrayView bytes, qint64 at, QLatin1StringView format = FormatName);
-
-// Checks a RIFF WAVE file and reads its format; fails on anything else.
-ErrorOr<WaveInfo> parseWave(QByteArrayView wave);
 
 } // namespace acs

@@ -287,15 +287,4 @@ struct CharacterData
     bool operator==(const CharacterData &) const = default;
 };
 
-// The format facts of a RIFF WAVE sound, enough to hand it to an audio output.
-struct WaveInfo
-{
-    uint16_t formatTag = 0; // 1 = PCM
-    uint16_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint16_t bitsPerSample = 0;
-    qsizetype dataOffset = 0; // of the sample bytes within the RIFF file
-    qsizetype dataSize = 0;
-};
-
 } // namespace acs

@@ -150,16 +150,20 @@ int AgentAnimator::nextFrame(const acs::Frame &frame)
 {
     if (m_exiting)
         return frame.hasExitFrame() ? frame.exitFrame : m_frame + 1;
-    if (!frame.branches.isEmpty()) {
-        const int roll = int(m_random.bounded(100));
-        int sum = 0;
-        for (const acs::Branch &branch : frame.branches) {
-            sum += branch.probability;
-            if (roll < sum)
-                return branch.frameIndex;
-        }
-    }
+    if (!frame.branches.isEmpty())
+        return branchTarget(frame, int(m_random.bounded(100)), m_frame + 1);
     return m_frame + 1;
+}
+
+int AgentAnimator::branchTarget(const acs::Frame &frame, int roll, int next)
+{
+    int sum = 0;
+    for (const acs::Branch &branch : frame.branches) {
+        sum += branch.probability;
+        if (roll < sum)
+            return branch.frameIndex;
+    }
+    return next;
 }
 
 void AgentAnimator::advance()
@@ -210,8 +214,13 @@ void AgentAnimator::render()
     const acs::Animation *animation = current();
     if (!animation || m_frame < 0 || m_frame >= animation->frames.size())
         return;
+    const acs::Frame &frame = animation->frames[m_frame];
+    // A frame without pictures (the last frame of many animations, a frame
+    // that only plays a sound or branches) leaves the picture on screen.
+    if (frame.images.isEmpty())
+        return;
     std::optional<acs::MouthShape> mouth = m_mouth;
-    if (mouth && !animation->frames[m_frame].overlay(*mouth))
+    if (mouth && !frame.overlay(*mouth))
         mouth.reset();
     const quint64 key = (quint64(m_animation) << 32) | (quint64(m_frame) << 8)
         | (mouth ? quint64(*mouth) + 1 : 0);

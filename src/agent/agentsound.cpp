@@ -1,5 +1,7 @@
 #include "agent/agentsound.h"
 
+#include "acs/acssound.h"
+
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
@@ -39,29 +41,38 @@ void AgentSound::stop()
     m_buffer = nullptr;
 }
 
-void AgentSound::play(int soundIndex)
+bool AgentSound::play(int soundIndex)
 {
-    if (!m_audible || soundIndex < 0 || soundIndex >= m_file.soundCount())
-        return;
+    if (soundIndex < 0 || soundIndex >= m_file.soundCount())
+        return false;
+    // Decoded even when nobody hears it, so that a broken sound is reported
+    // the same way with and without a sound device.
     const acs::ErrorOr<QByteArray> wave = m_file.sound(soundIndex);
-    if (wave.isError())
-        return;
-    const acs::ErrorOr<acs::WaveInfo> info = acs::parseWave(wave.value());
-    if (info.isError() || info->formatTag != 1 || info->channels < 1 || info->channels > 2
-        || (info->bitsPerSample != 8 && info->bitsPerSample != 16) || info->sampleRate < 1000
-        || info->sampleRate > 192000)
-        return; // a sound we cannot play is passed over, as a missing one would be
+    acs::ErrorOr<acs::DecodedSound> sound = wave ? acs::decodeWave(*wave) : acs::ErrorOr<acs::DecodedSound>(wave.error());
+    if (sound.isError()) {
+        // The same frame comes up each time its animation plays: one line is enough.
+        if (!m_reported.contains(soundIndex)) {
+            m_reported.insert(soundIndex);
+            qWarning("%s", qPrintable(QStringLiteral("sound %1 of the character is skipped: %2")
+                                          .arg(soundIndex)
+                                          .arg(sound.errorMessage())));
+        }
+        return false;
+    }
+    if (!m_audible)
+        return true;
     QAudioFormat format;
-    format.setSampleRate(int(info->sampleRate));
-    format.setChannelCount(info->channels);
-    format.setSampleFormat(info->bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    format.setSampleRate(sound->sampleRate);
+    format.setChannelCount(sound->channels);
+    format.setSampleFormat(QAudioFormat::Int16);
 
     stop();
     m_buffer = new QBuffer(this);
-    m_buffer->setData(wave->mid(info->dataOffset, info->dataSize));
+    m_buffer->setData(std::move(sound->samples));
     m_buffer->open(QIODevice::ReadOnly);
     m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
     m_sink->start(m_buffer);
+    return true;
 }
 
 } // namespace agent

@@ -7,12 +7,14 @@
 //    and animation records without first having to find a valid container and
 //    compressed block.
 // The character is then used as the engine uses it: every image and region
-// decoded, every frame rendered with every mouth shape. Every failure must be
-// a clean error.
+// decoded, every sound decoded as the sound player does, every frame rendered
+// with every mouth shape and every branch followed. Every failure must be a
+// clean error.
 
 #include "acs15testcharacter.h"
 
 #include "acs/acsfile.h"
+#include "acs/acssound.h"
 
 #include <QByteArray>
 
@@ -60,8 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)file->image(i);
         (void)file->region(i);
     }
+    for (int i = 0; i < file->soundCount(); ++i)
+        if (auto sound = file->sound(i))
+            (void)acs::decodeWave(*sound);
     for (const acs::Animation &animation : file->animations())
         for (int f = 0; f < animation.frames.size(); ++f) {
+            for (const acs::Branch &branch : animation.frames[f].branches)
+                (void)file->renderFrame(animation, branch.frameIndex);
             (void)file->renderFrame(animation, f);
             (void)file->frameRegion(animation, f);
             for (const acs::MouthOverlay &overlay : animation.frames[f].overlays)

@@ -10,9 +10,9 @@
 
 namespace {
 
-bool save(const QDir &dir, const char *name, const QByteArray &bytes)
+bool save(const QDir &dir, const QByteArray &name, const QByteArray &bytes)
 {
-    QFile file(dir.filePath(QLatin1String(name)));
+    QFile file(dir.filePath(QString::fromLatin1(name)));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         return false;
@@ -31,9 +31,16 @@ int main(int argc, char *argv[])
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     dir.mkpath(QStringLiteral("."));
-    const acs15test::Character character = acs15test::makeCharacter();
-    QByteArray streams = QByteArray(1, '\1') + character.character;
-    for (const auto &[name, decoded] : character.animations)
-        streams += QByteArray("\0SEP\0", 5) + decoded;
-    return save(dir, "whole", QByteArray(1, '\0') + character.file()) && save(dir, "streams", streams) ? 0 : 1;
+    // Version 1.31 and version 1.30, whose balloon is a byte shorter.
+    bool saved = true;
+    for (const uint16_t version : {uint16_t(0x1F), uint16_t(0x1E)}) {
+        const acs15test::Character character = acs15test::makeCharacter(version);
+        QByteArray streams = QByteArray(1, '\1') + character.character;
+        for (const auto &[name, decoded] : character.animations)
+            streams += QByteArray("\0SEP\0", 5) + decoded;
+        const QByteArray suffix = QByteArray::number(version, 16);
+        saved = saved && save(dir, "whole-" + suffix, QByteArray(1, '\0') + character.file())
+                && save(dir, "streams-" + suffix, streams);
+    }
+    return saved ? 0 : 1;
 }

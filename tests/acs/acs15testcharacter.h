@@ -62,6 +62,7 @@ inline QByteArray wholeRegion(int width, int height)
 
 struct Character
 {
+    uint16_t minorVersion = 0x1F;                      // 1.31; 1.30 files have a shorter balloon
     QByteArray character;                              // char.acf, decoded
     QList<std::pair<QString, QByteArray>> animations; // stream name, decoded animation
 
@@ -69,10 +70,13 @@ struct Character
     qsizetype versionAt = 0;         // in character
     qsizetype animationCountAt = 0;  // in character
     qsizetype paletteCountAt = 0;    // in character
-    qsizetype pictureCountAt = 0;    // in every animation
+    qsizetype soundCountAt = 0;      // in every animation (0)
+    qsizetype soundAt = 0;           // in the first animation: its sound's RIFF file
+    qsizetype pictureCountAt = 0;    // in the second and third animations, which have no sounds
     qsizetype pictureSizeAt = 0;     // in the third animation
     qsizetype regionAt = 0;          // in the first animation
-    qsizetype firstFrameAt = 0;      // in the first animation: picture, sound, duration, 5 bytes, overlays
+    qsizetype firstFrameAt = 0;      // in the first animation: picture, sound, duration, 4 bytes, branches, overlays
+    qsizetype branchAt = 0;          // in the first animation: the first branch of its fourth frame
     qsizetype mouthShapeAt = 0;      // in the third animation: its second overlay
     qsizetype mouthSizeAt = 0;       // in the third animation: its second overlay's byte count
 
@@ -86,11 +90,11 @@ struct Character
         binary::append32(b, uint32_t(packed.size()));
         return b + packed;
     }
-    static QByteArray storedAnimation(const QByteArray &decoded)
+    static QByteArray storedAnimation(const QByteArray &decoded, uint16_t minorVersion = 0x1F)
     {
         const QByteArray packed = acs::compressLiteralsOnly(decoded);
         QByteArray b;
-        binary::append32(b, 0x0001001F);
+        binary::append32(b, 0x00010000 | minorVersion);
         binary::append32(b, 0x12345678); // checksum, as listed in char.acf
         binary::append8(b, 1);
         binary::append32(b, uint32_t(decoded.size()));
@@ -102,21 +106,46 @@ struct Character
     {
         QList<std::pair<QString, QByteArray>> list{{QStringLiteral("char.acf"), storedCharacter(character)}};
         for (const auto &[name, decoded] : animations)
-            list.append({name, storedAnimation(decoded)});
+            list.append({name, storedAnimation(decoded, minorVersion)});
         return list;
     }
     QByteArray file() const { return compoundtest::document(streams()); }
 };
 
-// Three animations: "Wave" (two pictures, three frames, a sound that no file
-// holds; its stream is long enough for regular sectors), its return animation
-// "WaveReturn", and "Speak" with a mouth picture for shape 3 and none for 0.
-inline Character makeCharacter()
+// A RIFF WAVE file of 8-bit mono PCM at 11,025 samples a second.
+inline QByteArray wave(int samples)
+{
+    QByteArray w("RIFF");
+    binary::append32(w, uint32_t(36 + samples));
+    w.append("WAVEfmt ");
+    for (uint32_t v : {16u})
+        binary::append32(w, v);
+    binary::append16(w, 1); // PCM
+    binary::append16(w, 1); // mono
+    binary::append32(w, 11025);
+    binary::append32(w, 11025);
+    binary::append16(w, 1);
+    binary::append16(w, 8);
+    w.append("data");
+    binary::append32(w, uint32_t(samples));
+    for (int i = 0; i < samples; ++i)
+        w.append(char(128 + ((i / 8) % 2 ? 40 : -40)));
+    return w;
+}
+
+// Three animations: "Wave" (two pictures, four frames, a sound of its own on
+// its second frame, a last frame without a picture that branches back to the
+// first (30 %) or the third (50 %) or ends; its stream is long enough for
+// regular sectors),
+// its return animation "WaveReturn", and "Speak" with a mouth picture for
+// shape 3 and none for 0. Version 1.31, or 1.30 with 'minorVersion' 0x1E.
+inline Character makeCharacter(uint16_t minorVersion = 0x1F)
 {
     Character c;
+    c.minorVersion = minorVersion;
     QByteArray &b = c.character;
     c.versionAt = b.size();
-    binary::append16(b, 0x1F);
+    binary::append16(b, minorVersion);
     binary::append16(b, 1);
     c.animationCountAt = b.size();
     binary::append16(b, 3);
@@ -149,7 +178,8 @@ inline Character makeCharacter()
     binary::append32(b, uint32_t(-11));
     binary::append32(b, 700);
     binary::append8(b, 1); // italic
-    binary::append8(b, 0);
+    if (minorVersion >= 0x1F)
+        binary::append8(b, 0); // not in 1.30 files
     c.paletteCountAt = b.size();
     binary::append32(b, 4);
     for (uint32_t colour : {0x00FF00FFu, 0x00FF0000u, 0x0000FF00u, 0x000000FFu}) // magenta, red, green, blue
@@ -162,9 +192,17 @@ inline Character makeCharacter()
     binary::append16(b, 1);
     appendText(b, QStringLiteral("Speak"));
 
-    auto animation = [&](const QList<QByteArray> &pictures, const QList<QByteArray> &frames) {
+    auto animation = [&](const QList<QByteArray> &sounds, const QList<QByteArray> &pictures,
+                         const QList<QByteArray> &frames) {
         QByteArray a;
-        binary::append16(a, 0); // transition
+        c.soundCountAt = a.size();
+        binary::append16(a, uint16_t(sounds.size()));
+        for (const QByteArray &sound : sounds) {
+            binary::append32(a, uint32_t(sound.size()));
+            if (c.soundAt == 0)
+                c.soundAt = a.size();
+            a.append(sound);
+        }
         c.pictureCountAt = a.size();
         binary::append16(a, uint16_t(pictures.size()));
         for (const QByteArray &pixels : pictures) {
@@ -185,20 +223,31 @@ inline Character makeCharacter()
             a.append(frame);
         return a;
     };
-    auto frame = [](uint16_t picture, uint16_t sound, uint16_t duration) {
+    // Branches are (target frame, percent).
+    auto frame = [](uint16_t picture, uint16_t sound, uint16_t duration,
+                    const QList<std::pair<uint16_t, uint16_t>> &branches = {}) {
         QByteArray f;
         binary::append16(f, picture);
         binary::append16(f, sound);
         binary::append16(f, duration);
-        f.append(QByteArray(5, '\0'));
+        f.append(QByteArray(4, '\0'));
+        binary::append8(f, uint8_t(branches.size()));
+        for (const auto &[target, percent] : branches) {
+            binary::append16(f, target);
+            binary::append16(f, percent);
+        }
         binary::append8(f, 0); // overlays
         return f;
     };
+    const QList<QByteArray> waveFrames{frame(0, 0xFFFF, 10), frame(1, 0, 20), frame(0, 0xFFFF, 30),
+                                       frame(0xFFFF, 0xFFFF, 0, {{0, 30}, {2, 50}})};
     c.animations.append({QStringLiteral("anim1.aaf"),
-                         animation({picture(Width, Height, 1, 0, 0, 10, 10), picture(Width, Height, 2, 20, 5, 10, 10)},
-                                   {frame(0, 0xFFFF, 10), frame(1, 5, 20), frame(0, 0xFFFF, 30)})});
+                         animation({wave(300)},
+                                   {picture(Width, Height, 1, 0, 0, 10, 10), picture(Width, Height, 2, 20, 5, 10, 10)},
+                                   waveFrames)});
+    c.branchAt = c.animations[0].second.size() - waveFrames.last().size() + 11;
     c.animations.append({QStringLiteral("anim2.aaf"),
-                         animation({picture(Width, Height, 3, 0, 0, Width, Height)}, {frame(0, 0xFFFF, 10)})});
+                         animation({}, {picture(Width, Height, 3, 0, 0, Width, Height)}, {frame(0, 0xFFFF, 10)})});
     QByteArray speak = frame(0, 0xFFFF, 10);
     speak.chop(1);
     binary::append8(speak, 2); // overlays
@@ -213,7 +262,7 @@ inline Character makeCharacter()
     binary::append16(speak, 6);
     binary::append16(speak, 2);
     speak.append(picture(6, 2, 2, 0, 0, 6, 2));
-    QByteArray third = animation({picture(Width, Height, 1, 20, 10, 20, 20)}, {speak});
+    QByteArray third = animation({}, {picture(Width, Height, 1, 20, 10, 20, 20)}, {speak});
     // The frame list is the end of the stream.
     const qsizetype speakAt = third.size() - speak.size();
     c.mouthShapeAt = speakAt + secondOverlay;

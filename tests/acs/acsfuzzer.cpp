@@ -3,6 +3,7 @@
 // the tray icon. Every failure must be a clean error.
 
 #include "acs/acsfile.h"
+#include "acs/acssound.h"
 
 #include <QByteArray>
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (int i = 0; i < file->soundCount(); ++i)
         if (auto sound = file->sound(i))
-            (void)acs::parseWave(*sound);
+            (void)acs::decodeWave(*sound);
     for (const acs::Animation &animation : file->animations())
         for (int f = 0; f < animation.frames.size(); ++f) {
             (void)file->renderFrame(animation, f);

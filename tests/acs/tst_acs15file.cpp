@@ -1,7 +1,8 @@
-#include "acs/acs15file.h"
 #include "acs/acsfile.h"
+#include "acs/acssound.h"
 
 #include "acs15testcharacter.h"
+#include "acssharedsamples.h"
 
 #include "missing.h"
 
@@ -36,8 +37,10 @@ class TestAcs15File : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void builtCharacter_data();
     void builtCharacter();
     void builtCharacterFrames();
+    void builtCharacterSounds();
     void mouthPictures_data();
     void mouthPictures();
     void sharedFiles_data();
@@ -46,9 +49,19 @@ private Q_SLOTS:
     void damaged();
 };
 
+// Version 1.31 and version 1.30, whose balloon record lacks the byte after
+// the italic flag: everything after it must still read the same.
+void TestAcs15File::builtCharacter_data()
+{
+    QTest::addColumn<int>("minorVersion");
+    QTest::newRow("1.31") << 0x1F;
+    QTest::newRow("1.30") << 0x1E;
+}
+
 void TestAcs15File::builtCharacter()
 {
-    const QByteArray bytes = acs15test::makeCharacter().file();
+    QFETCH(int, minorVersion);
+    const QByteArray bytes = acs15test::makeCharacter(uint16_t(minorVersion)).file();
     const auto file = acs::CharacterFile::fromData(bytes);
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
     const acs::CharacterInfo &info = file->info();
@@ -81,6 +94,8 @@ void TestAcs15File::builtCharacter()
 
     QCOMPARE(info.stateAnimations(QStringLiteral("SPEAKING")), QStringList{QStringLiteral("Speak")});
     QCOMPARE(info.stateAnimations(QStringLiteral("Showing")), QStringList{QStringLiteral("Wave")});
+    QCOMPARE(file->animations().size(), 3);
+    QCOMPARE(file->imageCount(), 5);
 }
 
 void TestAcs15File::builtCharacterFrames()
@@ -90,17 +105,22 @@ void TestAcs15File::builtCharacterFrames()
     QCOMPARE(file->animations().size(), 3);
     // Two pictures of Wave, one of WaveReturn, one of Speak and its mouth.
     QCOMPARE(file->imageCount(), 5);
-    QCOMPARE(file->soundCount(), 0);
+    QCOMPARE(file->soundCount(), 1);
 
     const acs::Animation *wave = file->animation(QStringLiteral("wave"));
     QVERIFY(wave);
     QCOMPARE(wave->transition, acs::TransitionType::ReturnAnimation);
     QCOMPARE(wave->returnAnimation, QStringLiteral("WaveReturn"));
-    QCOMPARE(wave->frames.size(), 3);
+    QCOMPARE(wave->frames.size(), 4);
     QCOMPARE(wave->frames[1].duration, 20);
-    // The frame names sound 5, which the file does not hold: it plays nothing.
-    QVERIFY(!wave->frames[1].hasSound());
+    QCOMPARE(wave->frames[1].soundIndex, 0);
+    QVERIFY(!wave->frames[0].hasSound());
     QCOMPARE(wave->frames[2].images, (QList<acs::FrameImage>{{0, 0, 0}}));
+    // The last frame has no picture and branches back, 30 % to the first
+    // frame and 50 % to the third.
+    QVERIFY(wave->frames[3].images.isEmpty());
+    QCOMPARE(wave->frames[3].duration, 0);
+    QCOMPARE(wave->frames[3].branches, (QList<acs::Branch>{{0, 30}, {2, 50}}));
     QCOMPARE(file->animation(QStringLiteral("WaveReturn"))->transition, acs::TransitionType::None);
 
     // Frame 1 shows the second picture: colour 2 (green) at 20..29, 5..14.
@@ -114,6 +134,28 @@ void TestAcs15File::builtCharacterFrames()
     const auto shape = file->frameRegion(*wave, 1);
     QVERIFY(shape.hasValue());
     QCOMPARE(shape->boundingRect(), QRect(0, 0, acs15test::Width, acs15test::Height));
+}
+
+// Each animation stream starts with its own sounds, complete RIFF WAVE files.
+void TestAcs15File::builtCharacterSounds()
+{
+    const auto file = acs::CharacterFile::fromData(acs15test::makeCharacter().file());
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    const auto sound = file->sound(0);
+    QVERIFY2(sound.hasValue(), qPrintable(sound.errorMessage()));
+    QCOMPARE(*sound, acs15test::wave(300));
+    const auto decoded = acs::decodeWave(*sound);
+    QVERIFY2(decoded.hasValue(), qPrintable(decoded.errorMessage()));
+    QCOMPARE(decoded->sampleRate, 11025);
+    QCOMPARE(decoded->channels, 1);
+    QCOMPARE(decoded->frameCount(), 300);
+    QVERIFY(file->sound(1).isError());
+
+    // The same character written as an Agent 2.0 file keeps its sound.
+    const auto data = file->toData();
+    QVERIFY2(data.hasValue(), qPrintable(data.errorMessage()));
+    QCOMPARE(data->sounds.size(), 1);
+    QCOMPARE(data->sounds[0].wave, acs15test::wave(300));
 }
 
 void TestAcs15File::mouthPictures_data()
@@ -152,18 +194,27 @@ void TestAcs15File::sharedFiles_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("overlays");
     QTest::addColumn<int>("states");
+    QTest::addColumn<int>("sounds");
+    QTest::addColumn<int>("framesWithoutPicture");
+    QTest::addColumn<int>("framesThatBranch");
     QTest::addColumn<QString>("animation");
     QTest::addColumn<QString>("returnAnimation");
-    const QString shared = qEnvironmentVariable("PARLENTA_SHARED_DIR");
-    const QDir folder(shared + QStringLiteral("/agent-characters"));
-    for (const char *file : {"Miku.acs", "Check.acs"}) {
-        if (shared.isEmpty() || !folder.exists(QLatin1String(file)))
-            PARLENTA_MISSING(QStringLiteral("the shared character file %1").arg(folder.filePath(QLatin1String(file))));
-    }
-    QTest::newRow("Miku") << folder.filePath(QStringLiteral("Miku.acs")) << "Miku" << QSize(128, 256) << 47 << 4 << 4
-                          << 7 << 3 << "Greet" << "";
-    QTest::newRow("Check") << folder.filePath(QStringLiteral("Check.acs")) << "Checkmate" << QSize(128, 128) << 252
-                           << 20 << 56 << 0 << 12 << "Surprised" << "SurprisedReturn";
+    const QDir folder(acstest::sharedFolder(QStringLiteral("agent-characters")));
+    const QDir samples(acstest::sharedFolder(QStringLiteral("agent-1.5-samples")));
+    const QString miku = folder.filePath(QStringLiteral("Miku.acs"));
+    const QString check = folder.filePath(QStringLiteral("Check.acs"));
+    const QString alien = samples.filePath(QStringLiteral("ALIEN.ACS"));
+    ACSTEST_REQUIRE_SAMPLE(miku);
+    ACSTEST_REQUIRE_SAMPLE(check);
+    ACSTEST_REQUIRE_SAMPLE(alien);
+    QTest::newRow("Miku") << miku << "Miku" << QSize(128, 256) << 47 << 4 << 4 << 7 << 3 << 0 << 0 << 0 << "Greet"
+                          << "";
+    QTest::newRow("Check") << check << "Checkmate" << QSize(128, 128) << 252 << 20 << 56 << 0 << 12 << 0 << 0 << 0
+                           << "Surprised" << "SurprisedReturn";
+    // Sounds (8-bit at 11,025 and 22,050 Hz, 16-bit at 44,100 Hz), frames
+    // without pictures that loop back with a branch of 100 %.
+    QTest::newRow("ALIEN") << alien << "Alien" << QSize(128, 128) << 10 << 66 << 183 << 91 << 16 << 6 << 4 << 4
+                           << "Suggest" << "SuggestReturn";
 }
 
 void TestAcs15File::sharedFiles()
@@ -176,6 +227,9 @@ void TestAcs15File::sharedFiles()
     QFETCH(int, frames);
     QFETCH(int, overlays);
     QFETCH(int, states);
+    QFETCH(int, sounds);
+    QFETCH(int, framesWithoutPicture);
+    QFETCH(int, framesThatBranch);
     QFETCH(QString, animation);
     QFETCH(QString, returnAnimation);
 
@@ -190,11 +244,19 @@ void TestAcs15File::sharedFiles()
     QVERIFY(info.voice.has_value());
     QVERIFY(info.balloon.has_value());
     QCOMPARE(file->animations().size(), animations);
-    int frameCount = 0, overlayCount = 0;
+    int frameCount = 0, overlayCount = 0, withoutPicture = 0, branching = 0, withSound = 0;
     for (const acs::Animation &each : file->animations()) {
         frameCount += int(each.frames.size());
-        for (const acs::Frame &frame : each.frames)
+        for (const acs::Frame &frame : each.frames) {
             overlayCount += int(frame.overlays.size());
+            withoutPicture += frame.images.isEmpty();
+            branching += !frame.branches.isEmpty();
+            withSound += frame.hasSound();
+            int percent = 0;
+            for (const acs::Branch &branch : frame.branches)
+                percent += branch.probability;
+            QVERIFY(percent <= 100);
+        }
         // Every animation's first frame draws something.
         const auto first = file->renderFrame(each, 0);
         QVERIFY2(first.hasValue(), qPrintable(first.errorMessage()));
@@ -202,6 +264,17 @@ void TestAcs15File::sharedFiles()
     }
     QCOMPARE(frameCount, frames);
     QCOMPARE(overlayCount, overlays);
+    QCOMPARE(withoutPicture, framesWithoutPicture);
+    QCOMPARE(branching, framesThatBranch);
+    QCOMPARE(file->soundCount(), sounds);
+    QCOMPARE(withSound, sounds); // each sound is played by one frame
+    for (int i = 0; i < sounds; ++i) {
+        const auto sound = file->sound(i);
+        QVERIFY2(sound.hasValue(), qPrintable(sound.errorMessage()));
+        const auto decoded = acs::decodeWave(*sound);
+        QVERIFY2(decoded.hasValue(), qPrintable(decoded.errorMessage()));
+        QVERIFY(decoded->frameCount() > 0);
+    }
     const acs::Animation *listed = file->animation(animation);
     QVERIFY(listed);
     QCOMPARE(listed->returnAnimation, returnAnimation);
@@ -245,13 +318,20 @@ void TestAcs15File::damaged_data()
         [&](auto &c) { put16(character(c), c.animationCountAt, 0xFFFF); });
     row("palette of 257 colours", "more than 256", [&](auto &c) { put32(character(c), c.paletteCountAt, 257); });
     row("huge picture count", "more than the block can hold",
-        [&](auto &c) { put16(anim(c, 0), c.pictureCountAt, 0xFFFF); });
+        [&](auto &c) { put16(anim(c, 2), c.pictureCountAt, 0xFFFF); });
     row("picture not the character's size", "where 64 x 40 pixels take 2560",
         [&](auto &c) { put32(anim(c, 2), c.pictureSizeAt, 2000); });
     row("picture region damaged", "region header", [&](auto &c) { put32(anim(c, 0), c.regionAt, 99); });
     row("frame shows a missing picture", "frame 0 shows picture 7 of 2",
         [&](auto &c) { put16(anim(c, 0), c.firstFrameAt, 7); });
-    row("frame with branch data", "exit or branch data", [&](auto &c) { anim(c, 0)[c.firstFrameAt + 7] = 1; });
+    row("branch to a missing frame", "frame 3 branches to frame 9 of 4", [&](auto &c) { put16(anim(c, 0), c.branchAt, 9); });
+    row("huge branch count", "more than the block can hold", [&](auto &c) { anim(c, 0)[c.branchAt - 1] = char(200); });
+    row("frame plays a missing sound", "frame 0 plays sound 4 of 1", [&](auto &c) { put16(anim(c, 0), c.firstFrameAt + 2, 4); });
+    row("sound in a stream without sounds", "frame 0 plays sound 0 of 0",
+        [&](auto &c) { put16(anim(c, 1), anim(c, 1).size() - 12 + 2, 0); }); // its one frame ends the stream
+    row("huge sound count", "sound count 65535 is more than the block can hold",
+        [&](auto &c) { put16(anim(c, 0), 0, 0xFFFF); });
+    row("sound longer than its stream", "sound runs past the end", [&](auto &c) { put32(anim(c, 0), 2, 0x7FFFFFF0); });
     row("mouth shape 9", "mouth shape 9", [&](auto &c) { anim(c, 2)[c.mouthShapeAt] = 9; });
     row("mouth picture of the wrong size", "mouth picture holds 17 bytes",
         [&](auto &c) { put32(anim(c, 2), c.mouthSizeAt, 17); });

@@ -1,7 +1,9 @@
+#include "acs15testcharacter.h"
 #include "acstestcharacter.h"
 
 #include "acs/acsfile.h"
 #include "acs/acsrender.h"
+#include "acs/acssound.h"
 #include "acs/acswriter.h"
 
 #include <QTemporaryDir>
@@ -41,6 +43,21 @@ CharacterData asWritten(CharacterData character)
     return character;
 }
 
+// The test character with other texts, pictures and sounds.
+CharacterData otherCharacter()
+{
+    CharacterData other = acstest::makeCharacter();
+    other.info.localized[0].name = QStringLiteral("Other");
+    for (acs::ImageEntry &entry : other.images)
+        if (entry.image) {
+            entry.image->pixels.fill(char(1));
+            entry.region.reset();
+        }
+    for (acs::SoundEntry &sound : other.sounds)
+        sound.wave.replace(44, sound.wave.size() - 44, QByteArray(sound.wave.size() - 44, char(7)));
+    return other;
+}
+
 QRgb paletteColor(const CharacterData &c, int index)
 {
     return c.info.palette[index] | 0xFF000000u;
@@ -55,7 +72,8 @@ class TestAcsFile : public QObject
 private Q_SLOTS:
     void roundTripKeepsEverything();
     void roundTripThroughFile();
-    void fileCutShortAfterOpeningFailsCleanly();
+    void fileChangedAfterOpeningChangesNothing_data();
+    void fileChangedAfterOpeningChangesNothing();
     void rendersLayersInOrder_data();
     void rendersLayersInOrder();
     void picksLocalizedTexts_data();
@@ -133,29 +151,64 @@ void TestAcsFile::roundTripThroughFile()
     QVERIFY(missing.errorMessage().contains(QLatin1String("missing.acs")));
 }
 
-// Another program may shorten or rewrite the file while the character is in
-// use; what can no longer be read fails with a message instead of garbage.
-void TestAcsFile::fileCutShortAfterOpeningFailsCleanly()
+// Another program may cut, overwrite, rewrite or delete the file while the
+// character is in use. The character was read whole when it was opened, so
+// everything it shows and plays stays what it was, for both kinds of file.
+void TestAcsFile::fileChangedAfterOpeningChangesNothing_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("change");
+    const QByteArray agent20 = *acs::writeCharacter(acstest::makeCharacter());
+    const QByteArray agent15 = acs15test::makeCharacter().file();
+    for (const auto &[kind, bytes] : {std::pair{"Agent 2.0", agent20}, std::pair{"Agent 1.5", agent15}}) {
+        for (const char *change : {"cut to nothing", "zeros", "another character", "deleted"})
+            QTest::addRow("%s, %s", kind, change) << bytes << QString::fromLatin1(change);
+    }
+}
+
+void TestAcsFile::fileChangedAfterOpeningChangesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, change);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("shrinking.acs"));
-    const CharacterData original = acstest::makeCharacter();
-    QVERIFY(acs::saveCharacter(original, path).hasValue());
+    const QString path = dir.filePath(QStringLiteral("changing.acs"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
     auto file = CharacterFile::open(path);
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    const auto before = file->toData();
+    QVERIFY2(before.hasValue(), qPrintable(before.errorMessage()));
+    QList<QImage> frames;
+    for (const acs::Animation &animation : file->animations())
+        for (int f = 0; f < animation.frames.size(); ++f)
+            frames.append(file->renderFrame(animation, f).value());
 
-    QFile cut(path);
-    QVERIFY(cut.resize(0));
+    QFile changing(path);
+    if (change == QLatin1String("deleted")) {
+        QVERIFY(changing.remove());
+    } else {
+        // Written in place, as an editor saving over the file would.
+        QVERIFY(changing.open(QIODevice::ReadWrite));
+        if (change == QLatin1String("cut to nothing"))
+            QVERIFY(changing.resize(0));
+        else if (change == QLatin1String("zeros"))
+            QCOMPARE(changing.write(QByteArray(bytes.size(), '\0')), bytes.size());
+        else
+            QVERIFY(changing.write(*acs::writeCharacter(otherCharacter())) > 0);
+        changing.close();
+    }
     file->clearImageCache();
-    const auto image = file->image(0);
-    QVERIFY(image.isError());
-    QVERIFY(image.errorMessage().contains(QLatin1String("changed")));
-    QVERIFY(file->region(0).isError());
-    QVERIFY(file->sound(0).isError());
-    QVERIFY(file->renderFrame(0, 0).isError());
-    QVERIFY(file->toData().isError());
-    QCOMPARE(file->info().name(), QStringLiteral("Testy")); // what was read at opening stays
+
+    const auto after = file->toData();
+    QVERIFY2(after.hasValue(), qPrintable(after.errorMessage()));
+    QVERIFY(*after == *before);
+    int index = 0;
+    for (const acs::Animation &animation : file->animations())
+        for (int f = 0; f < animation.frames.size(); ++f)
+            QCOMPARE(file->renderFrame(animation, f).value(), frames[index++]);
 }
 
 void TestAcsFile::rendersLayersInOrder_data()
@@ -275,16 +328,13 @@ void TestAcsFile::handsOutSounds()
     const auto sound = file.sound(0);
     QVERIFY2(sound.hasValue(), qPrintable(sound.errorMessage()));
     QCOMPARE(*sound, wave);
-    const auto format = acs::parseWave(*sound);
-    QVERIFY2(format.hasValue(), qPrintable(format.errorMessage()));
-    QCOMPARE(format->formatTag, 1);
-    QCOMPARE(format->channels, 1);
-    QCOMPARE(format->sampleRate, 11025u);
-    QCOMPARE(format->bitsPerSample, 8);
-    QCOMPARE(format->dataOffset, 44);
-    QCOMPARE(format->dataSize, 300);
+    const auto decoded = acs::decodeWave(*sound);
+    QVERIFY2(decoded.hasValue(), qPrintable(decoded.errorMessage()));
+    QCOMPARE(decoded->channels, 1);
+    QCOMPARE(decoded->sampleRate, 11025);
+    QCOMPARE(decoded->frameCount(), 300);
     QVERIFY(file.sound(1).isError());
-    QVERIFY(acs::parseWave(QByteArray("RIFF\x04\0\0\0WAVX", 12)).isError());
+    QVERIFY(acs::decodeWave(QByteArray("RIFF\x04\0\0\0WAVX", 12)).isError());
 }
 
 void TestAcsFile::rendersTrayIcon()

@@ -1,6 +1,7 @@
 #include "acstestcharacter.h"
 
 #include "acs/acsfile.h"
+#include "acs/acssound.h"
 #include "acs/acswriter.h"
 #include "binary/writer.h"
 
@@ -202,7 +203,7 @@ void TestAcsHostile::failsCleanly()
         } else {
             auto sound = file->sound(0);
             if (sound.hasValue()) {
-                const auto wave = acs::parseWave(*sound);
+                const auto wave = acs::decodeWave(*sound);
                 QVERIFY(wave.isError());
                 message = wave.errorMessage();
             } else {

@@ -1,7 +1,7 @@
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
 
-#include "missing.h"
+#include "acssharedsamples.h"
 
 #include <QDir>
 #include <QTest>
@@ -21,14 +21,16 @@ private Q_SLOTS:
 void TestAcsSharedFiles::realFiles_data()
 {
     QTest::addColumn<QString>("path");
-    const QString shared = qEnvironmentVariable("PARLENTA_SHARED_DIR");
-    const QDir folder(shared + QStringLiteral("/agent-characters"));
-    if (shared.isEmpty() || !folder.exists())
-        PARLENTA_MISSING(QStringLiteral("the shared character folder %1").arg(folder.path()));
+    const QDir folder(acstest::sharedFolder(QStringLiteral("agent-characters")));
+    ACSTEST_REQUIRE_SAMPLE(folder.filePath(QStringLiteral("Genie.acs")));
     const QStringList names = folder.entryList({QStringLiteral("*.acs"), QStringLiteral("*.ACS")}, QDir::Files);
     QVERIFY(!names.isEmpty());
     for (const QString &name : names)
         QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    // An Agent 1.5 character with sounds, frames without pictures and branches.
+    const QString alien = QDir(acstest::sharedFolder(QStringLiteral("agent-1.5-samples"))).filePath(QStringLiteral("ALIEN.ACS"));
+    ACSTEST_REQUIRE_SAMPLE(alien);
+    QTest::newRow("ALIEN.ACS") << alien;
 }
 
 void TestAcsSharedFiles::realFiles()

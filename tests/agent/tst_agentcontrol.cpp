@@ -2,10 +2,14 @@
 
 #include "acs/acswriter.h"
 #include "../acs/acs15testcharacter.h"
+#include "../acs/acssharedsamples.h"
+#include "agent/agentanimator.h"
 #include "agent/agentcontrol.h"
+#include "agent/agentsound.h"
 #include "speech/speechoutput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
@@ -162,6 +166,14 @@ private Q_SLOTS:
     void brokenAnimationsStillEnd_data();
     void brokenAnimationsStillEnd();
     void damagedFrameIsReportedOnce();
+    void agent15SoundPlaysWithItsFrame();
+    void branchesTakeTheirPercentages_data();
+    void branchesTakeTheirPercentages();
+    void frameWithoutPictureKeepsThePicture();
+    void brokenSoundIsSkippedWithOneWarning_data();
+    void brokenSoundIsSkippedWithOneWarning();
+    void sharedAgent15CharactersPlay_data();
+    void sharedAgent15CharactersPlay();
 
 private:
     AgentCharacter *load(bool capture = true, bool runFreely = true, const QString &path = QString());
@@ -686,6 +698,149 @@ void tst_AgentControl::damagedFrameIsReportedOnce()
         if (warning.contains(QLatin1String("image")))
             aboutPictures << warning;
     QCOMPARE(aboutPictures.size(), 1);
+}
+
+// An Agent 1.5 animation carries its own sounds: the frame that names one
+// asks for it when it comes up, as a frame of an Agent 2.0 file does.
+void tst_AgentControl::agent15SoundPlaysWithItsFrame()
+{
+    const auto file = acs::CharacterFile::fromData(acs15test::makeCharacter().file());
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy sounds(&animator, &agent::AgentAnimator::soundRequested);
+    QVERIFY(animator.play(QStringLiteral("Wave")));
+    QTRY_VERIFY_WITH_TIMEOUT(!sounds.isEmpty(), 10000);
+    QCOMPARE(sounds.first().first().toInt(), 0);
+    animator.stop();
+    agent::AgentSound player(*file);
+    QVERIFY(player.play(0)); // it decodes, heard or not
+    QVERIFY(!player.play(1));
+}
+
+void tst_AgentControl::branchesTakeTheirPercentages_data()
+{
+    QTest::addColumn<int>("roll");
+    QTest::addColumn<int>("target");
+    // The Agent 1.5 test character's last "Wave" frame: 30 % to frame 0,
+    // 50 % to frame 2, the rest to the next frame (4, which ends it).
+    QTest::newRow("first roll") << 0 << 0;
+    QTest::newRow("last roll of the first branch") << 29 << 0;
+    QTest::newRow("first roll of the second branch") << 30 << 2;
+    QTest::newRow("last roll of the second branch") << 79 << 2;
+    QTest::newRow("first roll left over") << 80 << 4;
+    QTest::newRow("last roll") << 99 << 4;
+}
+
+void tst_AgentControl::branchesTakeTheirPercentages()
+{
+    QFETCH(int, roll);
+    QFETCH(int, target);
+    const auto file = acs::CharacterFile::fromData(acs15test::makeCharacter().file());
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    const acs::Frame &last = file->animation(QStringLiteral("Wave"))->frames.last();
+    QCOMPARE(agent::AgentAnimator::branchTarget(last, roll, 4), target);
+    // Branches that add up to less than 100 % leave the rest to the next frame.
+    acs::Frame half;
+    half.branches = {{5, 50}};
+    QCOMPARE(agent::AgentAnimator::branchTarget(half, roll, 7), roll < 50 ? 5 : 7);
+}
+
+// A frame without a picture (the last frame of many animations, a frame that
+// only plays a sound or branches) leaves the picture on screen.
+void tst_AgentControl::frameWithoutPictureKeepsThePicture()
+{
+    acs::CharacterData data = smallCharacter();
+    acs::Frame empty;
+    empty.duration = 1;
+    data.animations[3].frames = {frameOf(2), empty};
+    const auto written = acs::writeCharacter(data);
+    QVERIFY(written.hasValue());
+    const auto file = acs::CharacterFile::fromData(*written);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy finished(&animator, &agent::AgentAnimator::finished);
+    QVERIFY(animator.play(QStringLiteral("Wave")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QCOMPARE(animator.image(), file->renderFrame(3, 0).value());
+}
+
+void tst_AgentControl::brokenSoundIsSkippedWithOneWarning_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    auto damaged = [](const std::function<void(QByteArray &sound)> &damage) {
+        acs15test::Character c = acs15test::makeCharacter();
+        QByteArray sound = c.animations[0].second.mid(c.soundAt, acs15test::wave(300).size());
+        damage(sound);
+        c.animations[0].second.replace(c.soundAt, sound.size(), sound);
+        return c.file();
+    };
+    QTest::newRow("not a RIFF file") << damaged([](QByteArray &w) { w.replace(0, 4, "RIFX"); });
+    QTest::newRow("not a WAVE file") << damaged([](QByteArray &w) { w.replace(8, 4, "AVI "); });
+    QTest::newRow("unknown encoding") << damaged([](QByteArray &w) { binary::put16(w, 20, 0x7777); });
+    QTest::newRow("no channels") << damaged([](QByteArray &w) { binary::put16(w, 22, 0); });
+    QTest::newRow("rate of 1 Hz") << damaged([](QByteArray &w) { binary::put32(w, 24, 1); });
+    QTest::newRow("all zeros") << damaged([](QByteArray &w) { w.fill('\0'); });
+}
+
+void tst_AgentControl::brokenSoundIsSkippedWithOneWarning()
+{
+    QFETCH(QByteArray, bytes);
+    const auto file = acs::CharacterFile::fromData(bytes);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentSound player(*file);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!player.play(0));
+    QCOMPARE(g_warnings.size(), 1);
+    QVERIFY2(g_warnings.first().contains(QLatin1String("sound 0")), qPrintable(g_warnings.first()));
+}
+
+// The shared Agent 1.5 characters show, play every animation that has a
+// sound, speak and hide, and no sound or picture is reported broken.
+void tst_AgentControl::sharedAgent15CharactersPlay_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString miku = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Miku.acs"));
+    const QString check = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Check.acs"));
+    const QString alien = QDir(acstest::sharedFolder(QStringLiteral("agent-1.5-samples"))).filePath(QStringLiteral("ALIEN.ACS"));
+    for (const QString &path : {miku, check, alien}) {
+        ACSTEST_REQUIRE_SAMPLE(path);
+        QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+    }
+}
+
+void tst_AgentControl::sharedAgent15CharactersPlay()
+{
+    QFETCH(QString, path);
+    const auto file = acs::CharacterFile::open(path);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    QStringList withSounds;
+    for (const acs::Animation &animation : file->animations())
+        for (const acs::Frame &frame : animation.frames)
+            if (frame.hasSound() && !withSounds.contains(animation.name))
+                withSounds.append(animation.name);
+    AgentCharacter *character = load(true, true, path);
+    QVERIFY(character);
+    Log log(character);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    character->Show();
+    for (const QString &animation : std::as_const(withSounds))
+        character->Play(animation);
+    character->Speak(QStringLiteral("Hello there."));
+    const int hide = character->Hide();
+    QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 120000);
+    QCOMPARE(log.only(QStringLiteral("completed")).size(), withSounds.size() + 3);
+    QVERIFY(!character->isVisibleOnScreen());
+    QVERIFY(!m_capture->samples().isEmpty());
+    QStringList aboutTheCharacter;
+    for (const QString &warning : std::as_const(g_warnings))
+        if (warning.contains(QLatin1String("ACS")) || warning.contains(QLatin1String("sound")))
+            aboutTheCharacter << warning;
+    QVERIFY2(aboutTheCharacter.isEmpty(), qPrintable(aboutTheCharacter.join(u'\n')));
 }
 
 QTEST_MAIN(tst_AgentControl)

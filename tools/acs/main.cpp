@@ -2,6 +2,7 @@
 // part of it decodes, and exports animation frames as PNG pictures.
 
 #include "acs/acsfile.h"
+#include "acs/acssound.h"
 
 #include "toolcommandline.h"
 
@@ -116,7 +117,7 @@ int check(acs::CharacterFile &file)
         auto sound = file.sound(i);
         if (!sound)
             return fail(QStringLiteral("sound %1: %2").arg(i).arg(sound.errorMessage()));
-        if (auto wave = acs::parseWave(*sound); !wave)
+        if (auto wave = acs::decodeWave(*sound); !wave)
             return fail(QStringLiteral("sound %1: %2").arg(i).arg(wave.errorMessage()));
     }
     int frames = 0;
