@@ -6,6 +6,7 @@
 #include "acs/acsrender.h"
 #include "acs/acswriter.h"
 #include "binary/reader.h"
+#include "binary/regularfile.h"
 #include "compound/compounddocument.h"
 
 #include <QFile>
@@ -32,6 +33,9 @@ using records::readGuid;
 constexpr uint32_t Signature = 0xABCDABC3;
 constexpr uint32_t WebSignature = 0xABCDABC4;
 constexpr qsizetype HeaderSize = 36;
+// Real characters run to a few megabytes; a
+// file far beyond that is refused before it is read.
+constexpr qint64 MaxCharacterFileBytes = 64 * 1024 * 1024;
 // Far above any real image (the largest seen holds 600,000 pixels) yet small
 // enough that a hostile size cannot exhaust memory before the decoder fails.
 constexpr qint64 MaxImageBytes = 16 * 1024 * 1024;
@@ -558,9 +562,8 @@ CharacterFile::CharacterFile(std::shared_ptr<Private> d) : d(std::move(d)) {}
 
 ErrorOr<CharacterFile> CharacterFile::open(const QString &path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
+    TRY_ASSIGN(std::unique_ptr<QFile> file,
+               binary::openRegularFile(path, {QStringLiteral("character file"), MaxCharacterFileBytes}));
     QByteArray data = file->readAll();
     if (file->error() != QFileDevice::NoError)
         return error(QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));

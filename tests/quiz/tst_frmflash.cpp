@@ -41,6 +41,8 @@
 #include <deque>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Welcome = QStringLiteral("Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified "
@@ -145,6 +147,10 @@ void TestFrmFlash::initTestCase()
     QVERIFY(older.open(QIODevice::WriteOnly));
     older.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
     older.close();
+    // A named pipe where the character file should be: opening it to read
+    // would wait for a writer for good.
+    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.acs"))).constData(), 0600) == 0);
+    QVERIFY(folder.mkdir(QStringLiteral("folder.acs")));
 
     forms::setProgramFolderOverride(m_folder.path());
     forms::setMessageBoxHandler([this](const QString &text) { m_messages << text; });
@@ -714,6 +720,9 @@ void TestFrmFlash::selectAgentFailureLeavesNoCharacter_data()
     QTest::newRow("cut short") << "truncated.acs";
     QTest::newRow("Agent 1.5 compound document") << "agent15.acs";
     QTest::newRow("no such file") << "missing.acs";
+    QTest::newRow("named pipe") << "pipe.acs";
+    QTest::newRow("folder") << "folder.acs";
+    QTest::newRow("device that never ends") << "/dev/zero";
 }
 
 void TestFrmFlash::selectAgentFailureLeavesNoCharacter()
