@@ -1,5 +1,7 @@
 #include "jet/database.h"
 
+#include "binary/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -36,12 +38,9 @@ Database::~Database() = default;
 
 Result<Database> Database::open(const QString &path, const QString &password)
 {
-    auto d = std::make_unique<Private>();
-    const Outcome opened = JetFile::openFile(QFile::encodeName(path).toStdString(), password.toStdString(),
-                                             QDir::toNativeSeparators(path).toStdString(), &d->file);
-    if (!opened)
-        return errorOf(opened);
-    return Database(std::move(d));
+    TRY_ASSIGN(QByteArray contents,
+               binary::readRegularFile(path, {QStringLiteral("question bank"), JetFile::MaxFileSize}));
+    return fromBytes(std::move(contents), password, QDir::toNativeSeparators(path));
 }
 
 Result<Database> Database::fromBytes(QByteArray contents, const QString &password,

@@ -22,8 +22,7 @@ namespace {
 
 using namespace headerlayout;
 
-// Jet files cannot grow beyond 2 GB; anything larger is not one.
-constexpr std::int64_t MaxFileSize = std::int64_t(2) * 1024 * 1024 * 1024;
+constexpr std::int64_t MaxFileSize = JetFile::MaxFileSize;
 // Each value is converted into a buffer of this size. A Memo typed into a
 // form holds at most 65,535 characters, at most 196,605 bytes in UTF-8; a
 // longer value is reported instead of being cut short without a word. libmdb
@@ -237,10 +236,28 @@ struct PageStream
 Outcome readWholeFile(const std::string &path, std::string_view displayName, std::string *contents)
 {
     const auto fail = [&](std::string_view what) { return Outcome::failure(failureText(displayName, what)); };
+    // Only a regular file is opened, and without blocking, as the Qt side
+    // opens every outside file: a named pipe would block for good and a
+    // device such as /dev/zero would never end.
+    const auto notAFile = [&](const struct stat &status) -> const char * {
+        if (S_ISREG(status.st_mode))
+            return nullptr;
+        if (S_ISDIR(status.st_mode))
+            return "is a folder, not a file";
+        if (S_ISFIFO(status.st_mode))
+            return "is a named pipe, not a file";
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            return "is a device, not a file";
+        if (S_ISSOCK(status.st_mode))
+            return "is a socket, not a file";
+        return "is not a file";
+    };
     struct stat status = {};
     if (::stat(path.c_str(), &status) != 0)
-        return fail("the file does not exist.");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return fail("does not exist");
+    if (const char *why = notAFile(status))
+        return fail(why);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(std::strerror(errno));
     struct Closer
@@ -250,10 +267,10 @@ Outcome readWholeFile(const std::string &path, std::string_view displayName, std
     } closer{fd};
     if (::fstat(fd, &status) != 0)
         return fail(std::strerror(errno));
-    if (S_ISDIR(status.st_mode))
-        return fail("file to open is a directory");
+    if (const char *why = notAFile(status))
+        return fail(why);
     if (status.st_size > MaxFileSize)
-        return fail(NotJet);
+        return fail("is larger than a question bank can be (256 MiB)");
     // One byte more than the file's size, so that its end shows without
     // growing the buffer; a file that grows meanwhile still reads whole.
     contents->clear();
@@ -272,7 +289,7 @@ Outcome readWholeFile(const std::string &path, std::string_view displayName, std
             break;
         filled += size_t(count);
         if (std::int64_t(filled) > MaxFileSize)
-            return fail(NotJet);
+            return fail("is larger than a question bank can be (256 MiB)");
     }
     contents->resize(filled);
     return {};

@@ -113,6 +113,10 @@ struct ColumnInfo
 class JetFile
 {
 public:
+    // The largest question bank read: far above any real one (a bank of text
+    // runs to a few megabytes), and a file beyond it is refused unread.
+    static constexpr std::int64_t MaxFileSize = std::int64_t(256) * 1024 * 1024;
+
     // Opens the file's bytes, checking the database password (UTF-8): a
     // wrong one fails with "Not a valid password." and reads nothing.
     // displayName names the file in messages.

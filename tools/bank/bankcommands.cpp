@@ -3,6 +3,7 @@
 #include "banksource.h"
 #include "dumpcommand.h"
 
+#include "binary/regularfile.h"
 #include "jet/database.h"
 #include "jet/jet4writer.h"
 #include "toolcommandline.h"
@@ -20,14 +21,17 @@ namespace {
 const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
 
+// A settings file holds a few lines; QSettings is handed its path only once
+// it is known to be a file of a sane size.
+const binary::FileKind SettingsFile{QStringLiteral("settings file"), 1024 * 1024};
+
 // The database password named by the options: the settings file's [Bank]
 // Password, the first line of a password file, or none.
 jet::Result<QString> password(const Options &options)
 {
     if (options.settingsFile) {
         const QString path = QString::fromStdString(*options.settingsFile);
-        if (!QFileInfo(path).isFile())
-            return binary::Error(QStringLiteral("%1: the settings file does not exist.").arg(path));
+        RETURN_IF_ERROR(binary::checkRegularFile(path, SettingsFile));
         QSettings settings(path, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
             return binary::Error(QStringLiteral("%1: the settings file cannot be read.").arg(path));
