@@ -290,6 +290,8 @@ void TestFrmFlash::bankFailuresAreReported_data()
     QTest::newRow("wrong password") << QByteArray("[Bank]\nPassword=wrong\n") << "Vantreldemo.mdb"
                                     << "Not a valid password.";
     QTest::newRow("no settings file") << QByteArray() << "Vantreldemo.mdb" << "parlenta.ini does not exist.";
+    QTest::newRow("settings file is a named pipe") << QByteArray("<pipe>") << "Vantreldemo.mdb"
+                                                   << "parlenta.ini: is a named pipe, not a file";
     QTest::newRow("missing bank") << QByteArray("[Bank]\nPassword=Lumacore-1.8!\n") << "Elsewhere.mdb"
                                   << "Vantreldemo.mdb";
 }
@@ -305,7 +307,9 @@ void TestFrmFlash::bankFailuresAreReported()
     const QString bankPath = folder.filePath(QStringLiteral("Vantreldemo.mdb"));
     QFile::rename(settingsPath, settingsPath + QStringLiteral(".kept"));
     QFile::rename(bankPath, folder.filePath(bankName));
-    if (!settings.isEmpty()) {
+    if (settings == "<pipe>") {
+        QVERIFY(::mkfifo(QFile::encodeName(settingsPath).constData(), 0600) == 0);
+    } else if (!settings.isEmpty()) {
         QFile file(settingsPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(settings);
