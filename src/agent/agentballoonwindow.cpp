@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace agent {
 
@@ -74,10 +78,8 @@ void AgentBalloonWindow::reachWord(int offset, int length)
     const int end = int(qMin<qsizetype>(m_string.size(), qsizetype(offset) + length));
     if (m_style & BalloonAutoPace)
         m_heard = qMax(m_heard, end);
-    for (int i = 0; i < m_lines.size(); ++i) {
-        if (offset >= m_lines[i].start)
-            m_currentLine = i;
-    }
+    if (const int before = linesBefore(offset))
+        m_currentLine = before - 1;
     updateView();
 }
 
@@ -88,60 +90,55 @@ void AgentBalloonWindow::finishText()
     updateView();
 }
 
-// Greedy word wrap at the style's width; a word wider than a whole line is
-// cut where it must be.
+// Word wrap at the style's width by Qt's text layout, which shapes the text
+// once and breaks it in one pass, so a text of any length (one word of 100,000
+// letters included) lays out in time in proportion to its length. A word
+// wider than a whole line is broken where it must be.
 void AgentBalloonWindow::relayout()
 {
     m_lines.clear();
-    const QFontMetrics metrics(m_font);
+    m_widestLine = 0;
+    // The text's own line breaks, in the form the layout obeys; one unit for
+    // one, so offsets into the text stay valid.
+    QString text = m_string;
+    text.replace(u'\n', QChar::LineSeparator);
+    text.replace(u'\r', u' ');
+    QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     const int width = textWidth();
-    const int size = int(m_string.size());
-    const auto fits = [&](int start, int end) {
-        return metrics.horizontalAdvance(m_string.mid(start, end - start)) <= width;
-    };
-    int pos = 0;
-    while (true) {
-        while (pos < size && m_string.at(pos).isSpace())
-            ++pos;
-        if (pos >= size)
-            break;
-        Line line{pos, pos};
-        int scan = pos;
-        while (scan < size) {
-            int wordStart = scan;
-            while (wordStart < size && m_string.at(wordStart).isSpace() && m_string.at(wordStart) != u'\n')
-                ++wordStart;
-            if (wordStart >= size || m_string.at(wordStart) == u'\n')
-                break; // the text's own line break
-            int wordEnd = wordStart;
-            while (wordEnd < size && !m_string.at(wordEnd).isSpace())
-                ++wordEnd;
-            if (fits(line.start, wordEnd)) {
-                line.end = wordEnd;
-                scan = wordEnd;
-                continue;
-            }
-            if (line.end == line.start) {
-                int cut = line.start + 1;
-                while (cut < wordEnd && fits(line.start, cut + 1))
-                    ++cut;
-                line.end = cut;
-            }
-            break;
-        }
-        m_lines.append(line);
-        pos = line.end;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        int start = line.textStart();
+        int end = start + line.textLength();
+        while (start < end && text.at(start).isSpace())
+            ++start;
+        while (end > start && text.at(end - 1).isSpace())
+            --end;
+        if (start == end)
+            continue; // blank lines take no room in a balloon
+        m_lines.append(Line{start, end});
+        m_widestLine = qMax(m_widestLine, qCeil(line.naturalTextWidth()));
     }
+    layout.endLayout();
     updateView();
+}
+
+// The lines that begin before offset: the line of a word at offset is the
+// last of them.
+int AgentBalloonWindow::linesBefore(int offset) const
+{
+    const auto after = std::partition_point(m_lines.cbegin(), m_lines.cend(),
+                                            [offset](const Line &line) { return line.start <= offset; });
+    return int(after - m_lines.cbegin());
 }
 
 void AgentBalloonWindow::updateView()
 {
-    int shownLines = 0;
-    for (const Line &line : m_lines) {
-        if (line.start < m_heard)
-            ++shownLines;
-    }
+    // Lines begun before m_heard; the one starting at m_heard is not shown yet.
+    const int shownLines = m_heard > 0 ? linesBefore(m_heard - 1) : 0;
     const int lastLine = qMax(shownLines - 1, m_currentLine);
     m_firstLine = qMax(0, lastLine + 1 - m_maxLines);
 
@@ -149,10 +146,7 @@ void AgentBalloonWindow::updateView()
     int width = textWidth();
     int lines = m_maxLines;
     if (m_style & BalloonSizeToText) {
-        width = 0;
-        for (const Line &line : m_lines)
-            width = qMax(width, metrics.horizontalAdvance(m_string.mid(line.start, line.end - line.start)));
-        width = qMax(width, metrics.averageCharWidth() * 4);
+        width = qMax(m_widestLine, metrics.averageCharWidth() * 4);
         lines = qBound(1, int(m_lines.size()), m_maxLines);
     }
     const QSize size(width + 2 * Padding + 2, lines * metrics.lineSpacing() + 2 * Padding + TailHeight);
