@@ -657,6 +657,7 @@ void tst_AgentControl::damagedFrameIsReportedOnce()
     AgentCharacter *character = load(true, true, path);
     QVERIFY(character);
     Log log(character);
+    QSignalSpy told(character, &AgentCharacter::fileFailed);
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
@@ -670,6 +671,10 @@ void tst_AgentControl::damagedFrameIsReportedOnce()
         if (warning.contains(QLatin1String("image")))
             aboutPictures << warning;
     QCOMPARE(aboutPictures.size(), 1);
+    // The user is told once, in words that say what broke.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().first().toString().startsWith(QLatin1String("ACS: ")),
+             qPrintable(told.first().first().toString()));
 }
 
 QTEST_MAIN(tst_AgentControl)
