@@ -23,6 +23,8 @@ constexpr int Gap = 2;         // between the tail's tip and the character
 // A font height outside this range is a broken file, not a wish.
 constexpr int MinFontPixels = 6;
 constexpr int MaxFontPixels = 72;
+// Letters laid out at a time (see relayout()).
+constexpr int LayoutWindow = 512;
 
 QFont balloonFont(const acs::BalloonInfo &look)
 {
@@ -90,10 +92,11 @@ void AgentBalloonWindow::finishText()
     updateView();
 }
 
-// Word wrap at the style's width by Qt's text layout, which shapes the text
-// once and breaks it in one pass, so a text of any length (one word of 100,000
-// letters included) lays out in time in proportion to its length. A word
-// wider than a whole line is broken where it must be.
+// Word wrap at the style's width by Qt's text layout, a window of the text at
+// a time: the layout looks for a word's end before it breaks a word that is
+// longer than a line, once a line, so one word of 100,000 letters laid out
+// whole took a second; in windows the time stays in proportion to the length.
+// A word wider than a whole line is broken where it must be.
 void AgentBalloonWindow::relayout()
 {
     m_lines.clear();
@@ -103,26 +106,52 @@ void AgentBalloonWindow::relayout()
     QString text = m_string;
     text.replace(u'\n', QChar::LineSeparator);
     text.replace(u'\r', u' ');
-    QTextLayout layout(text, m_font);
+    const int size = int(text.size());
+    const int width = textWidth();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const int width = textWidth();
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        int start = line.textStart();
-        int end = start + line.textLength();
-        while (start < end && text.at(start).isSpace())
-            ++start;
-        while (end > start && text.at(end - 1).isSpace())
-            --end;
-        if (start == end)
-            continue; // blank lines take no room in a balloon
-        m_lines.append(Line{start, end});
-        m_widestLine = qMax(m_widestLine, qCeil(line.naturalTextWidth()));
+    // Many lines a window, however wide the style's lines are.
+    const int window = qMax(LayoutWindow, 16 * m_charsPerLine);
+    int pos = 0;
+    while (pos < size) {
+        int end = qMin(size, pos + window);
+        // The window ends after a blank where there is one in its second
+        // half, so that it cuts no word of an ordinary text.
+        if (end < size) {
+            for (int i = end - 1; i > pos + window / 2; --i) {
+                if (text.at(i).isSpace()) {
+                    end = i + 1;
+                    break;
+                }
+            }
+        }
+        QTextLayout layout(text.mid(pos, end - pos), m_font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<QTextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append(line);
+        }
+        layout.endLayout();
+        // The window's last line may be cut short by the window: it is laid
+        // out again at the start of the next one.
+        const bool more = end < size && lines.size() > 1;
+        const qsizetype kept = more ? lines.size() - 1 : lines.size();
+        for (qsizetype i = 0; i < kept; ++i) {
+            int first = pos + lines[i].textStart();
+            int last = first + lines[i].textLength();
+            while (first < last && text.at(first).isSpace())
+                ++first;
+            while (last > first && text.at(last - 1).isSpace())
+                --last;
+            if (first == last)
+                continue; // blank lines take no room in a balloon
+            m_lines.append(Line{first, last});
+            m_widestLine = qMax(m_widestLine, qCeil(lines[i].naturalTextWidth()));
+        }
+        pos = more ? pos + lines.last().textStart() : end;
     }
-    layout.endLayout();
     updateView();
 }
 
