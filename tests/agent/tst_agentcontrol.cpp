@@ -2,6 +2,7 @@
 
 #include "acs/acswriter.h"
 #include "../acs/acs15testcharacter.h"
+#include "agent/agentballoonwindow.h"
 #include "agent/agentcontrol.h"
 #include "speech/speechoutput.h"
 
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void emptyText_data();
     void emptyText();
     void longTextScrollsTheBalloon();
+    void longWordIsBrokenIntoLines();
     void hideWaitsBehindSpeech();
     void unloadWhileSpeaking();
     void loadUnloadLoadSameId();
@@ -390,6 +392,23 @@ void tst_AgentControl::longTextScrollsTheBalloon()
     QVERIFY(character->balloonLines().join(u' ').endsWith(QStringLiteral("friends.")));
     // Auto-hide takes the balloon away a little later.
     QTRY_VERIFY_WITH_TIMEOUT(!character->balloonWindow()->isVisible(), 5000);
+}
+
+// One word far longer than a line (a question of 50,000 letters once froze
+// the window for 40 s) is broken into lines of the balloon's width.
+void tst_AgentControl::longWordIsBrokenIntoLines()
+{
+    agent::AgentBalloonWindow balloon{acs::BalloonInfo()};
+    balloon.setStyle(0x02140000); // 2 lines of 20, not paced
+    balloon.startText(QString(50'000, u'w'));
+    const QStringList first = balloon.visibleLines();
+    QCOMPARE(first.size(), 2);
+    for (const QString &line : first)
+        QVERIFY2(!line.isEmpty() && line.size() <= 40 && line.count(u'w') == line.size(), qPrintable(line));
+    balloon.finishText();
+    QCOMPARE(balloon.visibleLines().size(), 2);
+    // Some 50,000 / 20 lines, the last two shown.
+    QVERIFY2(balloon.firstVisibleLine() > 1000, qPrintable(QString::number(balloon.firstVisibleLine())));
 }
 
 void tst_AgentControl::hideWaitsBehindSpeech()
