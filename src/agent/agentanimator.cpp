@@ -235,6 +235,7 @@ void AgentAnimator::render()
             if (!m_reportedFrames.contains(frameKey)) {
                 m_reportedFrames.insert(frameKey);
                 qWarning("%s", qPrintable(rendered.errorMessage()));
+                Q_EMIT frameFailed(rendered.errorMessage());
             }
             return; // a broken frame leaves the one before on screen
         }

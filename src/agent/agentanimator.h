@@ -58,6 +58,9 @@ Q_SIGNALS:
     void finished(const QString &animation);
     // A frame with a sound has come up.
     void soundRequested(int soundIndex);
+    // A frame could not be drawn from the file (once for each such frame);
+    // the frame before stays on screen.
+    void frameFailed(const QString &message);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

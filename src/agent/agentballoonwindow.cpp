@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace agent {
 
@@ -19,6 +23,8 @@ constexpr int Gap = 2;         // between the tail's tip and the character
 // A font height outside this range is a broken file, not a wish.
 constexpr int MinFontPixels = 6;
 constexpr int MaxFontPixels = 72;
+// Letters laid out at a time (see relayout()).
+constexpr int LayoutWindow = 512;
 
 QFont balloonFont(const acs::BalloonInfo &look)
 {
@@ -74,10 +80,8 @@ void AgentBalloonWindow::reachWord(int offset, int length)
     const int end = int(qMin<qsizetype>(m_string.size(), qsizetype(offset) + length));
     if (m_style & BalloonAutoPace)
         m_heard = qMax(m_heard, end);
-    for (int i = 0; i < m_lines.size(); ++i) {
-        if (offset >= m_lines[i].start)
-            m_currentLine = i;
-    }
+    if (const int before = linesBefore(offset))
+        m_currentLine = before - 1;
     updateView();
 }
 
@@ -88,60 +92,82 @@ void AgentBalloonWindow::finishText()
     updateView();
 }
 
-// Greedy word wrap at the style's width; a word wider than a whole line is
-// cut where it must be.
+// Word wrap at the style's width by Qt's text layout, a window of the text at
+// a time: the layout looks for a word's end before it breaks a word that is
+// longer than a line, once a line, so one word of 100,000 letters laid out
+// whole took a second; in windows the time stays in proportion to the length.
+// A word wider than a whole line is broken where it must be.
 void AgentBalloonWindow::relayout()
 {
     m_lines.clear();
-    const QFontMetrics metrics(m_font);
+    m_widestLine = 0;
+    // The text's own line breaks, in the form the layout obeys; one unit for
+    // one, so offsets into the text stay valid.
+    QString text = m_string;
+    text.replace(u'\n', QChar::LineSeparator);
+    text.replace(u'\r', u' ');
+    const int size = int(text.size());
     const int width = textWidth();
-    const int size = int(m_string.size());
-    const auto fits = [&](int start, int end) {
-        return metrics.horizontalAdvance(m_string.mid(start, end - start)) <= width;
-    };
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Many lines a window, however wide the style's lines are.
+    const int window = qMax(LayoutWindow, 16 * m_charsPerLine);
     int pos = 0;
-    while (true) {
-        while (pos < size && m_string.at(pos).isSpace())
-            ++pos;
-        if (pos >= size)
-            break;
-        Line line{pos, pos};
-        int scan = pos;
-        while (scan < size) {
-            int wordStart = scan;
-            while (wordStart < size && m_string.at(wordStart).isSpace() && m_string.at(wordStart) != u'\n')
-                ++wordStart;
-            if (wordStart >= size || m_string.at(wordStart) == u'\n')
-                break; // the text's own line break
-            int wordEnd = wordStart;
-            while (wordEnd < size && !m_string.at(wordEnd).isSpace())
-                ++wordEnd;
-            if (fits(line.start, wordEnd)) {
-                line.end = wordEnd;
-                scan = wordEnd;
-                continue;
+    while (pos < size) {
+        int end = qMin(size, pos + window);
+        // The window ends after a blank where there is one in its second
+        // half, so that it cuts no word of an ordinary text.
+        if (end < size) {
+            for (int i = end - 1; i > pos + window / 2; --i) {
+                if (text.at(i).isSpace()) {
+                    end = i + 1;
+                    break;
+                }
             }
-            if (line.end == line.start) {
-                int cut = line.start + 1;
-                while (cut < wordEnd && fits(line.start, cut + 1))
-                    ++cut;
-                line.end = cut;
-            }
-            break;
         }
-        m_lines.append(line);
-        pos = line.end;
+        QTextLayout layout(text.mid(pos, end - pos), m_font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<QTextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append(line);
+        }
+        layout.endLayout();
+        // The window's last line may be cut short by the window: it is laid
+        // out again at the start of the next one.
+        const bool more = end < size && lines.size() > 1;
+        const qsizetype kept = more ? lines.size() - 1 : lines.size();
+        for (qsizetype i = 0; i < kept; ++i) {
+            int first = pos + lines[i].textStart();
+            int last = first + lines[i].textLength();
+            while (first < last && text.at(first).isSpace())
+                ++first;
+            while (last > first && text.at(last - 1).isSpace())
+                --last;
+            if (first == last)
+                continue; // blank lines take no room in a balloon
+            m_lines.append(Line{first, last});
+            m_widestLine = qMax(m_widestLine, qCeil(lines[i].naturalTextWidth()));
+        }
+        pos = more ? pos + lines.last().textStart() : end;
     }
     updateView();
 }
 
+// The lines that begin before offset: the line of a word at offset is the
+// last of them.
+int AgentBalloonWindow::linesBefore(int offset) const
+{
+    const auto after = std::partition_point(m_lines.cbegin(), m_lines.cend(),
+                                            [offset](const Line &line) { return line.start <= offset; });
+    return int(after - m_lines.cbegin());
+}
+
 void AgentBalloonWindow::updateView()
 {
-    int shownLines = 0;
-    for (const Line &line : m_lines) {
-        if (line.start < m_heard)
-            ++shownLines;
-    }
+    // Lines begun before m_heard; the one starting at m_heard is not shown yet.
+    const int shownLines = m_heard > 0 ? linesBefore(m_heard - 1) : 0;
     const int lastLine = qMax(shownLines - 1, m_currentLine);
     m_firstLine = qMax(0, lastLine + 1 - m_maxLines);
 
@@ -149,10 +175,7 @@ void AgentBalloonWindow::updateView()
     int width = textWidth();
     int lines = m_maxLines;
     if (m_style & BalloonSizeToText) {
-        width = 0;
-        for (const Line &line : m_lines)
-            width = qMax(width, metrics.horizontalAdvance(m_string.mid(line.start, line.end - line.start)));
-        width = qMax(width, metrics.averageCharWidth() * 4);
+        width = qMax(m_widestLine, metrics.averageCharWidth() * 4);
         lines = qBound(1, int(m_lines.size()), m_maxLines);
     }
     const QSize size(width + 2 * Padding + 2, lines * metrics.lineSpacing() + 2 * Padding + TailHeight);

@@ -51,6 +51,7 @@ private:
     };
 
     void relayout();
+    int linesBefore(int offset) const;
     void updateView();
     QPainterPath shape() const;
     void updateMask();
@@ -66,6 +67,7 @@ private:
 
     QString m_string;
     QList<Line> m_lines;
+    int m_widestLine = 0; // pixels
     int m_heard = 0;      // UTF-16 units of the text shown
     int m_currentLine = 0; // the line of the word last heard
     int m_firstLine = 0;

@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -130,6 +131,7 @@ public:
     // again in small amounts only.
     QBasicTimer trimTimer;
     bool trimmedSinceLastRequest = false;
+    bool fileFailureReported = false;
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -185,6 +187,11 @@ void AgentCharacter::Private::init(AgentCharacter *owner)
     connect(animator, &AgentAnimator::frameChanged, window, &AgentCharacterWindow::setImage);
     connect(animator, &AgentAnimator::finished, this, [this] { onAnimationFinished(); });
     connect(animator, &AgentAnimator::soundRequested, sound, &AgentSound::play);
+    connect(animator, &AgentAnimator::frameFailed, this, [this](const QString &message) {
+        if (std::exchange(fileFailureReported, true))
+            return;
+        Q_EMIT q->fileFailed(message);
+    });
     connect(window, &AgentCharacterWindow::dragged, this, [this](const QPoint &topLeft) {
         left = toPosition(topLeft.x());
         top = toPosition(topLeft.y());

@@ -101,6 +101,11 @@ Q_SIGNALS:
     void requestStarted(const agent::AgentRequest &request);
     void requestCompleted(const agent::AgentRequest &request);
     void balloonStyleChanged(quint32 style);
+    // Something of the character's file could not be read after it was
+    // loaded (a picture that does not decode, say). Emitted once a
+    // character, for the first such fault, so that the user is told once; the
+    // character goes on with what it can show.
+    void fileFailed(const QString &message);
 
 private:
     friend class AgentCharacters;

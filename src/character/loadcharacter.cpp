@@ -135,6 +135,15 @@ LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder)
     }
     agent::AgentCharacter *character = characters.Character(id);
     holder.Character = character;
+    // A fault of the file found later, while the character plays, is told
+    // once, in the same words as a failed load. Queued: the fault turns up in
+    // the middle of drawing a frame, which must not wait on the box.
+    QObject::connect(character, &agent::AgentCharacter::fileFailed, quizWindow,
+                     [quizWindow, path](const QString &why) {
+                         forms::MsgBox(quizWindow,
+                                       QStringLiteral("There was an error reading the file ") + path + u'\n' + why);
+                     },
+                     Qt::QueuedConnection);
 
     quizWindow->setWindowTitle(character->Name() + QStringLiteral(" - Microsoft Character Animation Previewer"));
     character->setLanguageID(CharacterLanguage);

@@ -1,5 +1,8 @@
 #include "forms/picturebox.h"
 
+#include "binary/regularfile.h"
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +14,8 @@ namespace {
 // Pictures larger than this are refused rather than decoded: a tile or a
 // logo never comes near it, and a hostile file must not exhaust memory.
 constexpr int MaxPictureSide = 8192;
+// A picture file of that size, compressed, stays far below this.
+constexpr qint64 MaxPictureFileBytes = 32 * 1024 * 1024;
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
@@ -28,7 +33,16 @@ void PictureBox::setAutoSize(bool autoSize)
 
 binary::ErrorOr<void> PictureBox::loadPicture(const QString &path)
 {
-    QImageReader reader(path);
+    // Read through the one door for outside files: a named pipe or a device
+    // in a picture's place is refused rather than waited on or read forever.
+    binary::ErrorOr<QByteArray> bytes = binary::readRegularFile(path, {tr("picture"), MaxPictureFileBytes});
+    if (!bytes) {
+        if (error)
+            *error = tr("Cannot read %1").arg(bytes.errorMessage());
+        return false;
+    }
+    QBuffer buffer(&bytes.value());
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > MaxPictureSide || size.height() > MaxPictureSide))
         return binary::Error(tr("Cannot read %1: the picture is too large").arg(path));

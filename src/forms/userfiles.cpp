@@ -2,6 +2,8 @@
 
 #include "forms/programfolder.h"
 
+#include "binary/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@ namespace forms {
 namespace {
 
 const char FolderName[] = "parlenta";
+// A settings file holds a few lines.
+const binary::FileKind SettingsFile{QStringLiteral("settings file"), 1024 * 1024};
 
 // Reads key from the settings file at path. A problem names the file.
 Setting readFrom(const QString &path, const QString &key, bool mustExist)
@@ -23,9 +27,13 @@ Setting readFrom(const QString &path, const QString &key, bool mustExist)
             return {};
         return {{}, QObject::tr("The settings file %1 does not exist.").arg(QDir::toNativeSeparators(path))};
     }
+    // QSettings opens whatever it is given, a named pipe too (and then waits
+    // for a writer for good), so it is given only a file of a sane size.
+    if (const binary::ErrorOr<void> checked = binary::checkRegularFile(path, SettingsFile); !checked)
+        return {{}, checked.errorMessage()};
     // QSettings reads an unreadable file as an empty one; say so instead.
     QFile probe(path);
-    if (!info.isFile() || !probe.open(QIODevice::ReadOnly))
+    if (!probe.open(QIODevice::ReadOnly))
         return {{}, QObject::tr("The settings file %1 cannot be read.").arg(QDir::toNativeSeparators(path))};
     probe.close();
     const QSettings settings(path, QSettings::IniFormat);

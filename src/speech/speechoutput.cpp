@@ -15,12 +15,16 @@ namespace {
 
 // A clock far beyond any utterance, yet safe to turn into a sample count.
 constexpr qint64 FarFutureUSecs = qint64(1'000'000) * 3600 * 24 * 365;
+// The device's buffer. Its clock counts what has been played, not what it was
+// given, so the buffer may be long: a second of speech queued in the sound
+// server rides out a user-interface thread that a busy machine keeps waiting
+// for hundreds of milliseconds (with 200 ms, speech broke up on a machine with
+// both cores busy).
+constexpr int SinkBufferMSecs = 1000;
 // Audio that falls further behind real time than this (a stalled or suspended
-// device) no longer holds the timeline back: speech must always come to an end.
-constexpr qint64 MaximumAudioLagUSecs = 1'000'000;
-// The device's buffer: small enough that what it has taken is close to what is
-// heard, large enough to ride out a busy user-interface thread.
-constexpr int SinkBufferMSecs = 200;
+// device) no longer holds the timeline back: speech must always come to an
+// end. Beyond a full buffer, so that a late start never cuts the end off.
+constexpr qint64 MaximumAudioLagUSecs = 1'000'000 + SinkBufferMSecs * 1000;
 constexpr int BytesPerSample = 2;
 
 bool silenceRequested()
@@ -79,6 +83,7 @@ public:
         }
         m_base = m_sink->processedUSecs();
         m_heard = 0;
+        m_playing = false;
     }
 
     void write(std::span<const qint16> samples) override
@@ -133,6 +138,15 @@ private:
             if (written <= 0)
                 break;
             m_pendingStart += written;
+            if (!m_playing || m_sink->state() == QAudio::IdleState) {
+                // The server holds a new stream back until its whole buffer is
+                // full, a second here, and one that ran dry as well; the sound
+                // goes out at once instead (resuming a stream starts it
+                // whatever it holds).
+                m_playing = true;
+                m_sink->suspend();
+                m_sink->resume();
+            }
         }
         if (m_pendingStart > 0 && m_pendingStart == m_pending.size()) {
             m_pending.clear();
@@ -147,6 +161,7 @@ private:
     qsizetype m_pendingStart = 0;
     qint64 m_base = 0;
     qint64 m_heard = 0; // never runs backwards
+    bool m_playing = false; // the stream was started on its first sound
     QElapsedTimer m_wall;
 };
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace speech {
 
 namespace {
@@ -17,6 +19,16 @@ constexpr int TickMSecs = 10;
 constexpr qint64 ReadAheadSeconds = 30;
 // Reached events are dropped in batches of this many.
 constexpr qsizetype EventBatch = 256;
+// A text starts when what is made lasts this many times as long as the
+// synthesizer needs for the rest at its pace so far: its pace varies (each
+// sentence begins with a pause while it is read), and the machine's load with it.
+constexpr double PaceMargin = 1.5;
+// Letters a word, a blank included, for the pace a voice's words a minute
+// give before the text's own timing is known; on the low side, so the
+// estimate of the text's length is on the long side.
+constexpr double LettersPerWord = 5.0;
+// A text's pace is taken from its word timings once they reach this far in.
+constexpr int PaceMinimumOffset = 20;
 } // namespace
 
 SpeechPlayer::SpeechPlayer(QObject *parent)
@@ -44,6 +56,8 @@ quint64 SpeechPlayer::speak(const QString &text)
 {
     Item item;
     item.id = m_synthesizer->synthesize(text, m_voice);
+    item.textLength = text.size();
+    item.secondsPerCharacter = 60.0 / (speakingWordsPerMinute(m_voice) * LettersPerWord);
     m_queue.push_back(std::move(item));
     updateTimer();
     return m_queue.back().id;
@@ -73,6 +87,13 @@ void SpeechPlayer::onChunk(quint64 request, const SpeechChunk &chunk)
         item->sampleRate = chunk.sampleRate;
     item->unwritten += chunk.samples;
     item->totalSamples += chunk.samples.size();
+    item->synthesisUSecs = chunk.synthesisUSecs;
+    for (const SpeechEvent &event : chunk.events) {
+        if (event.kind == SpeechEvent::Kind::Word && event.offset >= PaceMinimumOffset) {
+            item->paceSample = event.sample;
+            item->paceOffset = event.offset;
+        }
+    }
     item->events += chunk.events;
     // The first sound of the text at the front goes out at once.
     if (item == &m_queue.front())
@@ -118,6 +139,34 @@ void SpeechPlayer::allowReadAhead(Item &item, qint64 heardSamples)
     }
 }
 
+bool startsWithoutGaps(qint64 madeSamples, qint64 synthesisUSecs, int sampleRate, double expectedSeconds)
+{
+    if (madeSamples <= 0 || sampleRate <= 0)
+        return false;
+    // Played from now, the text lasts made + rest seconds; at the pace so
+    // far, the rest takes rest * spent / made seconds to make.
+    const double made = double(madeSamples) / sampleRate;
+    const double spent = double(synthesisUSecs) / 1e6;
+    const double rest = std::max(0.0, expectedSeconds - made);
+    return made + rest >= PaceMargin * rest * spent / made;
+}
+
+bool SpeechPlayer::staysAhead(const Item &item) const
+{
+    if (item.totalSamples == 0 || item.sampleRate <= 0)
+        return false;
+    // All that the synthesizer makes before it waits for playback to begin.
+    if (item.totalSamples >= (ReadAheadSeconds - 1) * item.sampleRate)
+        return true;
+    // The text's length from the pace of its own words once they are timed,
+    // else from the voice's words a minute.
+    const double perCharacter = item.paceOffset > 0
+        ? double(item.paceSample) / item.sampleRate / item.paceOffset
+        : item.secondsPerCharacter;
+    return startsWithoutGaps(item.totalSamples, item.synthesisUSecs, item.sampleRate,
+                             perCharacter * double(item.textLength));
+}
+
 void SpeechPlayer::tick()
 {
     // A listener may stop the player, or delete it, from any signal below.
@@ -129,8 +178,8 @@ void SpeechPlayer::tick()
         Item &item = m_queue.front();
         const quint64 id = item.id;
         if (!item.begun) {
-            if (item.totalSamples == 0 && !item.synthesized)
-                break; // nothing to play yet
+            if (!item.synthesized && !staysAhead(item))
+                break; // the next piece, or the timer, looks again
             item.begun = true;
             m_output->begin(item.sampleRate);
             writePending(item);

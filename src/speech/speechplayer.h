@@ -16,10 +16,18 @@ class SpeechOutput;
 class SpeechSynthesizer;
 
 // Speaks texts one after another: synthesizes each off the user-interface
-// thread, plays its audio as soon as the first of it is there, and follows one
-// clock (the output's) to announce each word and mouth change as it is heard
-// and the end of each text. Without a sound device the same happens silently
-// at the speech's natural pace.
+// thread, plays its audio once enough of it is there to stay ahead of the
+// device, and follows one clock (the output's) to announce each word and
+// mouth change as it is heard and the end of each text. Without a sound
+// device the same happens silently at the speech's natural pace.
+//
+// Enough is measured, not guessed: each piece of audio comes with the time
+// the synthesizer took to make it, so the player knows how fast speech is
+// being made on this machine now (on a quiet one some twenty times faster
+// than it is heard, on a busy one perhaps slower). A text starts as soon as
+// what is made lasts until the rest of it will be made at that pace, with a
+// margin; so a quiet machine speaks at once and a busy one waits a moment
+// rather than breaking the speech up with silences.
 class SpeechPlayer : public QObject
 {
     Q_OBJECT
@@ -73,6 +81,11 @@ private:
         QVector<SpeechEvent> events; // those not yet reached, in order
         qsizetype nextEvent = 0;
         qint64 allowed = 0; // samples the synthesizer may make ahead
+        qint64 synthesisUSecs = 0; // the synthesizer's work on totalSamples
+        qsizetype textLength = 0;
+        double secondsPerCharacter = 0; // the voice's pace, until the text's own is known
+        qint64 paceSample = 0; // a word heard at this sample starts at paceOffset
+        int paceOffset = 0;
         bool synthesized = false;
         bool begun = false;
     };
@@ -82,6 +95,7 @@ private:
     Item *find(quint64 id);
     void writePending(Item &item);
     void allowReadAhead(Item &item, qint64 heardSamples);
+    bool staysAhead(const Item &item) const;
     void updateTimer();
 
     std::unique_ptr<SpeechOutput> m_output;
@@ -92,5 +106,11 @@ private:
     quint64 m_generation = 0; // moves on at every stop(), so a tick can tell it was stopped
     QBasicTimer m_timer;
 };
+
+// Whether a text can start playing with madeSamples of it ready, made in
+// synthesisUSecs of the synthesizer's work, when the whole of it is expected
+// to last expectedSeconds: true when, at that pace and with a margin, the
+// rest is made before the device needs it.
+bool startsWithoutGaps(qint64 madeSamples, qint64 synthesisUSecs, int sampleRate, double expectedSeconds);
 
 } // namespace speech

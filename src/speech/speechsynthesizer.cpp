@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -65,6 +66,8 @@ struct Current
     SpeechChunk pending;
     qint64 produced = 0; // samples made so far
     bool deliveredAny = false;
+    std::chrono::steady_clock::time_point started; // when work on the request began
+    std::chrono::steady_clock::duration waited{}; // for the player, within that
 };
 
 // The one thread that runs the engines, one request after another.
@@ -269,6 +272,7 @@ private:
         const auto [engine, voiceName] = choose(request);
         m_current = Current{};
         m_current.request = &request;
+        m_current.started = std::chrono::steady_clock::now();
         m_current.sampleRate = engine ? engine->sampleRate(voiceName) : 0;
         m_current.pending.sampleRate = m_current.sampleRate;
         if (request.collector)
@@ -293,9 +297,12 @@ private:
         if (!last && m_current.pending.samples.isEmpty() && m_current.pending.events.isEmpty())
             return;
         m_current.deliveredAny = true;
+        const auto working = std::chrono::steady_clock::now() - m_current.started - m_current.waited;
+        m_current.pending.synthesisUSecs =
+            std::chrono::duration_cast<std::chrono::microseconds>(working).count();
         // A fresh buffer each time: the one handed over is never written again here.
         const SpeechChunk chunk =
-            std::exchange(m_current.pending, SpeechChunk{m_current.sampleRate, {}, {}});
+            std::exchange(m_current.pending, SpeechChunk{m_current.sampleRate, {}, {}, 0});
         if (const auto &collector = m_current.request->collector)
             collector->utterance.append(chunk);
         else if (!chunk.samples.isEmpty() || !chunk.events.isEmpty())
@@ -320,7 +327,9 @@ private:
         lock.unlock();
         deliver(false); // the player needs what there is before it can allow more
         lock.lock();
+        const auto waitStarted = std::chrono::steady_clock::now();
         m_allowed.wait(lock, [&] { return m_stopping || m_cancelled.count(id) > 0 || allowed(); });
+        m_current.waited += std::chrono::steady_clock::now() - waitStarted;
         return !m_stopping && m_cancelled.count(id) == 0;
     }
 

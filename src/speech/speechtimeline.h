@@ -38,6 +38,11 @@ struct SpeechChunk
     int sampleRate = 0;
     QVector<qint16> samples;
     QVector<SpeechEvent> events;
+    // How long the synthesizer had worked on the utterance when this piece
+    // was done (waits for the player to catch up not counted): with the
+    // samples made so far, the pace at which it makes speech on this machine
+    // now.
+    qint64 synthesisUSecs = 0;
 };
 
 // A whole spoken text: 16-bit mono samples and its timeline of word starts and

@@ -6,8 +6,11 @@
 #include "acs/acssound.h"
 #include "acs/acswriter.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using acs::CharacterData;
 using acs::CharacterFile;
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void boundsItsImageCache();
     void writerRefusesInconsistentCharacters_data();
     void writerRefusesInconsistentCharacters();
+    void refusesWhatIsNotACharacterFile_data();
+    void refusesWhatIsNotACharacterFile();
 };
 
 void TestAcsFile::roundTripKeepsEverything()
@@ -399,6 +404,43 @@ void TestAcsFile::writerRefusesInconsistentCharacters()
     const auto bytes = acs::writeCharacter(c);
     QVERIFY(bytes.isError());
     QVERIFY(bytes.errorMessage().startsWith(QLatin1String("ACS: ")));
+}
+
+// What a user can pick in place of a character file: each is refused at once,
+// by name, before anything is read (a named pipe would block the opening for
+// good, /dev/zero would be read until memory runs out).
+void TestAcsFile::refusesWhatIsNotACharacterFile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("named pipe") << "pipe" << "is a named pipe, not a file";
+    QTest::newRow("/dev/zero") << "/dev/zero" << "is a device, not a file";
+    QTest::newRow("link to /dev/zero named Evil.acs") << "Evil.acs" << "is a device, not a file";
+    QTest::newRow("folder") << "folder.acs" << "is a folder, not a file";
+    QTest::newRow("larger than any character") << "huge.acs" << "is 1 GiB, larger than a character file can be (64 MiB)";
+}
+
+void TestAcsFile::refusesWhatIsNotACharacterFile()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = node.startsWith(u'/') ? node : dir.filePath(node);
+    if (node == u"pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (node == u"Evil.acs")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (node == u"folder.acs")
+        QVERIFY(QDir().mkdir(path));
+    else if (node == u"huge.acs") {
+        QFile huge(path); // sparse: it takes no room on the disk
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(1) << 30));
+    }
+    const auto file = CharacterFile::open(path);
+    QVERIFY(file.isError());
+    QCOMPARE(file.errorMessage(), path + QStringLiteral(": ") + why);
 }
 
 QTEST_MAIN(TestAcsFile)

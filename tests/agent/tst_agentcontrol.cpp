@@ -4,6 +4,7 @@
 #include "../acs/acs15testcharacter.h"
 #include "../acs/acssharedsamples.h"
 #include "agent/agentanimator.h"
+#include "agent/agentballoonwindow.h"
 #include "agent/agentcontrol.h"
 #include "agent/agentsound.h"
 #include "speech/speechoutput.h"
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void emptyText_data();
     void emptyText();
     void longTextScrollsTheBalloon();
+    void longWordIsBrokenIntoLines();
     void hideWaitsBehindSpeech();
     void unloadWhileSpeaking();
     void loadUnloadLoadSameId();
@@ -421,6 +423,23 @@ void tst_AgentControl::longTextScrollsTheBalloon()
     QTRY_VERIFY_WITH_TIMEOUT(!character->balloonWindow()->isVisible(), 5000);
 }
 
+// One word far longer than a line (a question of 50,000 letters once froze
+// the window for 40 s) is broken into lines of the balloon's width.
+void tst_AgentControl::longWordIsBrokenIntoLines()
+{
+    agent::AgentBalloonWindow balloon{acs::BalloonInfo()};
+    balloon.setStyle(0x02140000); // 2 lines of 20, not paced
+    balloon.startText(QString(50'000, u'w'));
+    const QStringList first = balloon.visibleLines();
+    QCOMPARE(first.size(), 2);
+    for (const QString &line : first)
+        QVERIFY2(!line.isEmpty() && line.size() <= 40 && line.count(u'w') == line.size(), qPrintable(line));
+    balloon.finishText();
+    QCOMPARE(balloon.visibleLines().size(), 2);
+    // Some 50,000 / 20 lines, the last two shown.
+    QVERIFY2(balloon.firstVisibleLine() > 1000, qPrintable(QString::number(balloon.firstVisibleLine())));
+}
+
 void tst_AgentControl::hideWaitsBehindSpeech()
 {
     AgentCharacter *character = load(true, false);
@@ -685,6 +704,7 @@ void tst_AgentControl::damagedFrameIsReportedOnce()
     AgentCharacter *character = load(true, true, path);
     QVERIFY(character);
     Log log(character);
+    QSignalSpy told(character, &AgentCharacter::fileFailed);
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
@@ -698,6 +718,10 @@ void tst_AgentControl::damagedFrameIsReportedOnce()
         if (warning.contains(QLatin1String("image")))
             aboutPictures << warning;
     QCOMPARE(aboutPictures.size(), 1);
+    // The user is told once, in words that say what broke.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().first().toString().startsWith(QLatin1String("ACS: ")),
+             qPrintable(told.first().first().toString()));
 }
 
 // An Agent 1.5 animation carries its own sounds: the frame that names one

@@ -7,9 +7,12 @@
 #include "forms/windowregistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void storedPictureSetsTheCell();
     void largerTileShowsItsTopLeft();
     void smallerTileLeavesTheBackColour();
+    void missingStartTile_data();
     void missingStartTile();
     void paintFollowsResize();
 
@@ -177,15 +181,35 @@ void tst_TiledBackground::smallerTileLeavesTheBackColour()
     QCOMPARE(shot.pixel(110, 45), backColour);
 }
 
+// No tile, or something that is no file in its place: a named pipe would
+// block the window's loading for good, a device would be read forever.
+void tst_TiledBackground::missingStartTile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing") << "" << "does not exist";
+    QTest::newRow("named pipe") << "pipe" << "is a named pipe, not a file";
+    QTest::newRow("link to a device") << "device" << "is a device, not a file";
+}
+
 void tst_TiledBackground::missingStartTile()
 {
-    QTemporaryDir empty;
-    forms::setProgramFolderOverride(empty.path());
+    QFETCH(QString, node);
+    QFETCH(QString, why);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Tiles")));
+    const QString tile = folder.filePath(QStringLiteral("Tiles/1.jpg"));
+    if (node == u"pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(tile).constData(), 0600) == 0);
+    else if (node == u"device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), tile));
+    forms::setProgramFolderOverride(folder.path());
     auto *quiz = forms::WindowRegistry::instance().load<frmFlash>();
     forms::setProgramFolderOverride(m_folder.path());
     QVERIFY(quiz);
     QVERIFY(!quiz->tileLoaded);
     QVERIFY(quiz->tileError.contains(QLatin1String("1.jpg")));
+    QVERIFY2(quiz->tileError.contains(why), qPrintable(quiz->tileError));
     QCOMPARE(appearance::tiledBackgroundOf(quiz)->cellSize(), QSize(100, 100));
 }
 

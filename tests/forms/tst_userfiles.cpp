@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 // How a test lays out one settings file.
 const QString Missing = QStringLiteral("<missing>");
 const QString Folder = QStringLiteral("<folder>"); // a folder in the file's place: unreadable even as root
+const QString Pipe = QStringLiteral("<pipe>"); // a named pipe, which blocks whoever opens it to read
+const QString Device = QStringLiteral("<device>"); // a link to /dev/zero, which never ends
 } // namespace
 
 class TestUserFiles : public QObject
@@ -61,6 +65,14 @@ void TestUserFiles::lay(const QString &path, const QString &content)
         return;
     }
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (content == Pipe) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        return;
+    }
+    if (content == Device) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        return;
+    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content.toUtf8());
@@ -78,17 +90,26 @@ void TestUserFiles::settings_data()
     QTest::addColumn<QString>("own");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("problemNames"); // "shipped", "own" or ""
+    QTest::addColumn<QString>("problemSays");
 
     const QString defaults = QStringLiteral("[Bank]\nPassword=shipped\n");
-    QTest::newRow("defaults only") << defaults << Missing << QVariant(QStringLiteral("shipped")) << "";
-    QTest::newRow("own value wins") << defaults << "[Bank]\nPassword=mine\n" << QVariant(QStringLiteral("mine")) << "";
+    QTest::newRow("defaults only") << defaults << Missing << QVariant(QStringLiteral("shipped")) << "" << "";
+    QTest::newRow("own value wins") << defaults << "[Bank]\nPassword=mine\n" << QVariant(QStringLiteral("mine")) << ""
+                                    << "";
     QTest::newRow("own file without the key") << defaults << "[Other]\nKey=1\n" << QVariant(QStringLiteral("shipped"))
-                                             << "";
+                                             << "" << "";
     QTest::newRow("own value without defaults") << Missing << "[Bank]\nPassword=mine\n"
-                                               << QVariant(QStringLiteral("mine")) << "";
-    QTest::newRow("no settings at all") << Missing << Missing << QVariant() << "shipped";
-    QTest::newRow("unreadable defaults") << Folder << Missing << QVariant() << "shipped";
-    QTest::newRow("unreadable own file") << defaults << Folder << QVariant(QStringLiteral("shipped")) << "own";
+                                               << QVariant(QStringLiteral("mine")) << "" << "";
+    QTest::newRow("no settings at all") << Missing << Missing << QVariant() << "shipped" << "does not exist";
+    QTest::newRow("unreadable defaults") << Folder << Missing << QVariant() << "shipped" << "is a folder, not a file";
+    QTest::newRow("unreadable own file") << defaults << Folder << QVariant(QStringLiteral("shipped")) << "own"
+                                         << "is a folder, not a file";
+    QTest::newRow("named pipe as defaults") << Pipe << Missing << QVariant() << "shipped"
+                                            << "is a named pipe, not a file";
+    QTest::newRow("named pipe as own file") << defaults << Pipe << QVariant(QStringLiteral("shipped")) << "own"
+                                            << "is a named pipe, not a file";
+    QTest::newRow("device as own file") << defaults << Device << QVariant(QStringLiteral("shipped")) << "own"
+                                        << "is a device, not a file";
 }
 
 void TestUserFiles::settings()
@@ -97,6 +118,7 @@ void TestUserFiles::settings()
     QFETCH(QString, own);
     QFETCH(QVariant, value);
     QFETCH(QString, problemNames);
+    QFETCH(QString, problemSays);
 
     lay(programFile(QStringLiteral("parlenta.ini")), shipped);
     lay(ownSettings(), own);
@@ -108,6 +130,7 @@ void TestUserFiles::settings()
         // The message names the file that could not be read.
         const QString named = problemNames == u"own" ? ownSettings() : programFile(QStringLiteral("parlenta.ini"));
         QVERIFY2(setting.problem.contains(QDir::toNativeSeparators(named)), qPrintable(setting.problem));
+        QVERIFY2(setting.problem.contains(problemSays), qPrintable(setting.problem));
     }
 }
 

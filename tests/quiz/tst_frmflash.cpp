@@ -41,6 +41,8 @@
 #include <deque>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Welcome = QStringLiteral("Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified "
@@ -145,6 +147,10 @@ void TestFrmFlash::initTestCase()
     QVERIFY(older.open(QIODevice::WriteOnly));
     older.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
     older.close();
+    // A named pipe where the character file should be: opening it to read
+    // would wait for a writer for good.
+    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.acs"))).constData(), 0600) == 0);
+    QVERIFY(folder.mkdir(QStringLiteral("folder.acs")));
 
     forms::setProgramFolderOverride(m_folder.path());
     forms::setMessageBoxHandler([this](const QString &text) { m_messages << text; });
@@ -284,6 +290,8 @@ void TestFrmFlash::bankFailuresAreReported_data()
     QTest::newRow("wrong password") << QByteArray("[Bank]\nPassword=wrong\n") << "Vantreldemo.mdb"
                                     << "Not a valid password.";
     QTest::newRow("no settings file") << QByteArray() << "Vantreldemo.mdb" << "parlenta.ini does not exist.";
+    QTest::newRow("settings file is a named pipe") << QByteArray("<pipe>") << "Vantreldemo.mdb"
+                                                   << "parlenta.ini: is a named pipe, not a file";
     QTest::newRow("missing bank") << QByteArray("[Bank]\nPassword=Lumacore-1.8!\n") << "Elsewhere.mdb"
                                   << "Vantreldemo.mdb";
 }
@@ -299,7 +307,9 @@ void TestFrmFlash::bankFailuresAreReported()
     const QString bankPath = folder.filePath(QStringLiteral("Vantreldemo.mdb"));
     QFile::rename(settingsPath, settingsPath + QStringLiteral(".kept"));
     QFile::rename(bankPath, folder.filePath(bankName));
-    if (!settings.isEmpty()) {
+    if (settings == "<pipe>") {
+        QVERIFY(::mkfifo(QFile::encodeName(settingsPath).constData(), 0600) == 0);
+    } else if (!settings.isEmpty()) {
         QFile file(settingsPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(settings);
@@ -714,6 +724,9 @@ void TestFrmFlash::selectAgentFailureLeavesNoCharacter_data()
     QTest::newRow("cut short") << "truncated.acs";
     QTest::newRow("Agent 1.5 compound document") << "agent15.acs";
     QTest::newRow("no such file") << "missing.acs";
+    QTest::newRow("named pipe") << "pipe.acs";
+    QTest::newRow("folder") << "folder.acs";
+    QTest::newRow("device that never ends") << "/dev/zero";
 }
 
 void TestFrmFlash::selectAgentFailureLeavesNoCharacter()

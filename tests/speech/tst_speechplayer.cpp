@@ -104,6 +104,8 @@ private Q_SLOTS:
     void longTextWaitsForPlayback();
     void noSoundDevice_data();
     void noSoundDevice();
+    void startsOnlyWhenItStaysAhead_data();
+    void startsOnlyWhenItStaysAhead();
 };
 
 void tst_SpeechPlayer::init()
@@ -672,6 +674,35 @@ void tst_SpeechPlayer::noSoundDevice()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     QCOMPARE(words.size(), 2);
     QVERIFY(mouths.size() > 2);
+}
+
+// A text starts when what is made lasts until the rest is made at the
+// synthesizer's pace so far, with a margin: at once on a quiet machine, later
+// on a busy one, where starting at once would break the speech with silences.
+void tst_SpeechPlayer::startsOnlyWhenItStaysAhead_data()
+{
+    QTest::addColumn<double>("madeSeconds");
+    QTest::addColumn<double>("spentSeconds");
+    QTest::addColumn<double>("expectedSeconds");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("quiet machine: twenty times as fast as heard") << 0.25 << 0.0125 << 5.0 << true;
+    QTest::newRow("nothing made yet") << 0.0 << 0.05 << 5.0 << false;
+    QTest::newRow("busy machine: half as fast, little made") << 1.0 << 2.0 << 10.0 << false;
+    QTest::newRow("busy machine: half as fast, most made") << 8.0 << 16.0 << 10.0 << true;
+    QTest::newRow("a little faster than heard, within the margin") << 1.2 << 1.0 << 10.0 << false;
+    QTest::newRow("twice as fast as heard") << 1.0 << 0.5 << 10.0 << true;
+    QTest::newRow("longer than the text was expected to be") << 2.0 << 4.0 << 1.0 << true;
+}
+
+void tst_SpeechPlayer::startsOnlyWhenItStaysAhead()
+{
+    QFETCH(double, madeSeconds);
+    QFETCH(double, spentSeconds);
+    QFETCH(double, expectedSeconds);
+    QFETCH(bool, starts);
+    constexpr int Rate = 16000;
+    QCOMPARE(speech::startsWithoutGaps(qint64(madeSeconds * Rate), qint64(spentSeconds * 1e6), Rate, expectedSeconds),
+             starts);
 }
 
 QTEST_GUILESS_MAIN(tst_SpeechPlayer)

@@ -3,6 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <tuple>
+
 namespace {
 
 struct Run
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void wrongArgument();
     void failure_data();
     void failure();
+    void refusesWhatIsNotAFile_data();
+    void refusesWhatIsNotAFile();
 
 private:
     static void columns()
@@ -105,7 +111,7 @@ void TestToolCommandLines::wrongArgument_data()
              {"parlenta-bank", BANK_TOOL, {}},
              {"parlenta-acs", ACS_TOOL, {QStringLiteral("info")}},
              {"parlenta-acs", ACS_TOOL, {QStringLiteral("export"), QStringLiteral("x.acs"), QStringLiteral("-frames")}},
-             {"parlenta-agent", AGENT_TOOL, {}},
+             {"parlenta-agent", AGENT_TOOL, {QStringLiteral("--wav"), QStringLiteral("out.wav")}},
              {"parlenta-character", CHARACTER_TOOL, {}},
              {"parlenta-character", CHARACTER_TOOL, {QStringLiteral("--"), QStringLiteral("-x.acs")}},
              {"parlenta-character", CHARACTER_TOOL, {QStringLiteral("o.acs"), QStringLiteral("--sheet"), QStringLiteral("--help2")}},
@@ -158,6 +164,49 @@ void TestToolCommandLines::failure()
     const Run result = run(path, arguments, m_folder.path());
     QCOMPARE(result.exitCode, 1);
     QVERIFY(!result.err.isEmpty());
+    verifyNothingWritten();
+}
+
+// A named pipe or a device given as a tool's input is refused at once: reading
+// a pipe waits for a writer forever, and /dev/zero never ends.
+void TestToolCommandLines::refusesWhatIsNotAFile_data()
+{
+    columns();
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("why");
+    const QList<std::tuple<const char *, const char *, QStringList>> commands = {
+        {"parlenta-bank", BANK_TOOL, {QStringLiteral("check")}},
+        {"parlenta-bank", BANK_TOOL, {QStringLiteral("dump")}},
+        {"parlenta-acs", ACS_TOOL, {QStringLiteral("check")}},
+        {"parlenta-acs", ACS_TOOL, {QStringLiteral("info")}},
+        {"parlenta-agent", AGENT_TOOL, {QStringLiteral("--wav"), QStringLiteral("out.wav")}},
+    };
+    for (const auto &[name, path, arguments] : commands) {
+        for (const auto &[node, why] : {std::pair{"pipe", "is a named pipe, not a file"},
+                                        std::pair{"/dev/zero", "is a device, not a file"}}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(name), arguments.join(u' '),
+                                                                  QLatin1String(node))))
+                << name << path << arguments << node << why;
+        }
+    }
+}
+
+void TestToolCommandLines::refusesWhatIsNotAFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, node);
+    QFETCH(QString, why);
+    QTemporaryDir nodes;
+    QVERIFY(nodes.isValid());
+    if (node == u"pipe") {
+        node = nodes.filePath(QStringLiteral("input"));
+        QVERIFY(::mkfifo(QFile::encodeName(node).constData(), 0600) == 0);
+    }
+    const Run result = run(path, arguments << node, m_folder.path());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(node + QStringLiteral(": ") + why), qPrintable(result.err));
     verifyNothingWritten();
 }
 

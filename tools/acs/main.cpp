@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
 
     auto file = acs::CharacterFile::open(args[1]);
     if (!file)
-        return fail(QStringLiteral("%1: %2").arg(args[1], file.errorMessage()));
+        return fail(toolcli::aboutFile(args[1], file.errorMessage()));
     int status = toolcli::ExitOk;
     if (command == QLatin1String("info"))
         status = info(*file);

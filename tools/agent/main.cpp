@@ -59,7 +59,7 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
     QTextStream err(stderr);
     acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::open(path);
     if (file.isError()) {
-        err << path << ": " << file.errorMessage() << Qt::endl;
+        err << toolcli::aboutFile(path, file.errorMessage()) << Qt::endl;
         return toolcli::ExitFailed;
     }
     quint16 languageId = 0x0409;
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     agent::AgentControl control;
     const agent::AgentLoadResult loaded = control.Characters().Load(CharacterId, path);
     if (!loaded.ok()) {
-        QTextStream(stderr) << path << ": " << loaded.error << Qt::endl;
+        QTextStream(stderr) << toolcli::aboutFile(path, loaded.error) << Qt::endl;
         return toolcli::ExitFailed;
     }
     agent::AgentCharacter *character = control.Characters().Character(CharacterId);

@@ -2,6 +2,7 @@
 
 #include "banksource.h"
 
+#include "binary/regularfile.h"
 #include "jet/database.h"
 #include "jet/jet4writer.h"
 #include "toolcommandline.h"
@@ -42,6 +43,10 @@ constexpr qint64 MaxPasswordFileSize = 4096;
 const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
 
+// A settings file holds a few lines; QSettings is handed its path only once
+// it is known to be a file of a sane size.
+const binary::FileKind SettingsFile{QStringLiteral("settings file"), 1024 * 1024};
+
 // How dump writes the bytes of Binary and OLE Object values.
 enum class BinaryMode { Strip, Raw, Octal, Hex };
 
@@ -70,12 +75,8 @@ struct Options
 // The first line of a password file, without its line break.
 binary::ErrorOr<QString> readPasswordFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return binary::Error::plain(path, file.errorString());
-    const QByteArray bytes = file.read(MaxPasswordFileSize + 1);
-    if (bytes.size() > MaxPasswordFileSize)
-        return binary::Error::plain(path, QStringLiteral("too large for a password file."));
+    TRY_ASSIGN(const QByteArray bytes,
+               binary::readRegularFile(path, {QStringLiteral("password file"), MaxPasswordFileSize}));
     QByteArray line = bytes.left(bytes.indexOf('\n'));
     if (line.endsWith('\r'))
         line.chop(1);
@@ -88,8 +89,7 @@ binary::ErrorOr<QString> password(const Options &options)
 {
     if (!options.settingsFile.isEmpty()) {
         const QString &path = options.settingsFile;
-        if (!QFileInfo(path).isFile())
-            return binary::Error::plain(path, QStringLiteral("the settings file does not exist."));
+        RETURN_IF_ERROR(binary::checkRegularFile(path, SettingsFile));
         QSettings settings(path, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
             return binary::Error::plain(path, QStringLiteral("the settings file cannot be read."));

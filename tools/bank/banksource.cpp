@@ -1,5 +1,7 @@
 #include "banksource.h"
 
+#include "binary/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -107,12 +109,8 @@ jet::Result<QList<QStringList>> splitCsv(const QString &text, const QString &pat
 
 jet::Result<jet::TableDefinition> readSource(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(path, 0, file.errorString());
-    if (file.size() > MaxSourceSize)
-        return failure(path, 0, QStringLiteral("the file is too large for a section source"));
-    const QByteArray bytes = file.readAll();
+    TRY_ASSIGN(const QByteArray bytes,
+               binary::readRegularFile(path, {QStringLiteral("section source"), MaxSourceSize}));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())

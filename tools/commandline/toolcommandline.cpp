@@ -1,6 +1,7 @@
 #include "toolcommandline.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -93,6 +94,12 @@ binary::ErrorOr<void> checkOutputName(const QString &name)
         return binary::Error(
             QStringLiteral("the output file name %1 looks like an option; write ./%1 for a file of that name").arg(name));
     return {};
+}
+
+QString aboutFile(const QString &path, const QString &message)
+{
+    const QString named = QDir::toNativeSeparators(path) + QStringLiteral(": ");
+    return message.startsWith(named) ? message : named + message;
 }
 
 } // namespace toolcli

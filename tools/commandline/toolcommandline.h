@@ -49,4 +49,8 @@ int usageError(const QCommandLineParser &parser, const QString &toolName, const 
 // name can still be given as ./-name).
 binary::ErrorOr<void> checkOutputName(const QString &name);
 
+// A message about the file at path that names the file once: messages of the
+// file's opening start with its name already, those of its format do not.
+QString aboutFile(const QString &path, const QString &message);
+
 } // namespace toolcli
