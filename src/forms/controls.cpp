@@ -57,6 +57,8 @@ void setBackColor(QWidget *control, quint32 backColor)
     const QColor color = designColor(backColor);
     if (hasIndicator(control)) {
         palette.setColor(QPalette::Window, color);
+        // Filled from the window colour, whatever role the style gives it.
+        control->setBackgroundRole(QPalette::Window);
         control->setAutoFillBackground(true);
         control->setPalette(palette);
         return;
