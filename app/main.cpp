@@ -2,24 +2,65 @@
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "forms/firstpaint.h"
-#include "forms/fonts.h"
 #include "forms/windowregistry.h"
 #include "quiz/quizwindow.h"
 #include "shell/frmabout.h"
 #include "shell/frmintro.h"
 
 #include "benchmarkdriver.h"
+#include "toolcommandline.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+
+#include <optional>
+
+namespace {
+
+const char ProgramName[] = "parlenta";
+
+QString description()
+{
+    return QStringLiteral("A flash-card quiz whose questions an animated character reads aloud.\n"
+                          "Qt's own options, such as -platform or -style, are understood too.");
+}
+
+// --help and --version answer before any window system starts, so they
+// work on a text console too.
+std::optional<int> answerHelpOrVersion(int argc, char *argv[])
+{
+    const QStringList arguments = toolcli::arguments(argc, argv);
+    QCommandLineParser parser;
+    toolcli::prepare(parser, description());
+    parser.parse(arguments);
+    if (!parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("version")))
+        return std::nullopt;
+    return toolcli::parse(parser, QString::fromLatin1(ProgramName), arguments);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> done = answerHelpOrVersion(argc, argv))
+        return *done;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlenta"));
     QApplication::setApplicationVersion(QStringLiteral(PARLENTA_VERSION));
-    // The windows were laid out for an 8.25-point sans-serif default font.
-    QApplication::setFont(forms::makeFont({QStringLiteral("MS Sans Serif"), 8.25}));
+    // Wayland matches the windows to the desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PARLENTA_APP_ID));
+    {
+        // What is left once Qt has taken its own options must be nothing.
+        QCommandLineParser parser;
+        toolcli::prepare(parser, description());
+        if (const std::optional<int> done =
+                toolcli::parse(parser, QString::fromLatin1(ProgramName), QCoreApplication::arguments()))
+            return *done;
+        if (!parser.positionalArguments().isEmpty())
+            return toolcli::usageError(parser, QString::fromLatin1(ProgramName),
+                                       QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    }
     // The program ends when its last window closes; the character's own
     // windows do not count, so the window registry decides.
     QApplication::setQuitOnLastWindowClosed(false);

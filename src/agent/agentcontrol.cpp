@@ -16,7 +16,9 @@
 #include <QRandomGenerator>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -69,6 +71,39 @@ qint16 toPosition(int value)
 {
     return qint16(qBound(-32768, value, 32767));
 }
+
+// Passes speech on to the real output, or silence in its place, keeping the
+// clock: a silent utterance moves the mouth and the balloon at its pace.
+class MutableSpeechOutput final : public speech::SpeechOutput
+{
+public:
+    explicit MutableSpeechOutput(std::unique_ptr<speech::SpeechOutput> output)
+        : m_output(std::move(output))
+    {
+    }
+
+    void setMuted(bool muted) { m_muted = muted; }
+
+    void begin(int sampleRate) override { m_output->begin(sampleRate); }
+    void write(std::span<const qint16> samples) override
+    {
+        if (!m_muted) {
+            m_output->write(samples);
+            return;
+        }
+        m_silence.fill(0, samples.size());
+        m_output->write(std::span<const qint16>(m_silence.constData(), size_t(m_silence.size())));
+    }
+    qint64 elapsedUSecs() override { return m_output->elapsedUSecs(); }
+    void eventReached(const speech::SpeechEvent &event) override { m_output->eventReached(event); }
+    void end() override { m_output->end(); }
+    bool isAudible() const override { return m_output->isAudible(); }
+
+private:
+    std::unique_ptr<speech::SpeechOutput> m_output;
+    QVector<qint16> m_silence;
+    bool m_muted = false;
+};
 } // namespace
 
 class AgentCharacter::Private : public QObject
@@ -82,7 +117,10 @@ public:
 
     void init(AgentCharacter *owner);
 
-    int enqueue(AgentRequest::Kind kind, const QString &text);
+    int enqueue(AgentRequest::Kind kind, const QString &text, bool silent = false);
+    // Drops the queued requests that match and cuts short the running one.
+    void stop(const std::function<bool(const AgentRequest &)> &matches);
+    void hideNow();
     void schedulePump();
     void pump();
     void complete();
@@ -118,6 +156,7 @@ public:
     AgentAnimator *animator = nullptr;
     AgentSound *sound = nullptr;
     speech::SpeechPlayer *player = nullptr;
+    MutableSpeechOutput *speechOutput = nullptr; // owned by the player
 
     std::deque<AgentRequest> queue;
     std::optional<AgentRequest> current;
@@ -168,7 +207,9 @@ void AgentCharacter::Private::init(AgentCharacter *owner)
     balloonWindow = new AgentBalloonWindow(info.balloon.value_or(acs::BalloonInfo()));
     animator = new AgentAnimator(file, this);
     sound = new AgentSound(file, this);
-    player = new speech::SpeechPlayer(std::move(pendingOutput), this);
+    auto output = std::make_unique<MutableSpeechOutput>(std::move(pendingOutput));
+    speechOutput = output.get();
+    player = new speech::SpeechPlayer(std::move(output), this);
 
     // The file's own balloon settings, as the style word spells them.
     const acs::BalloonInfo look = info.balloon.value_or(acs::BalloonInfo());
@@ -213,16 +254,57 @@ speech::SpeechVoice AgentCharacter::Private::voice() const
     return speechVoice(file.info(), quint16(languageId));
 }
 
-int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &text)
+int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &text, bool silent)
 {
     AgentRequest request;
     request.kind = kind;
     request.text = text;
+    request.silent = silent;
     request.id = nextRequestId();
     queue.push_back(request);
     Q_EMIT q->requestQueued(request);
     schedulePump();
     return request.id;
+}
+
+void AgentCharacter::Private::stop(const std::function<bool(const AgentRequest &)> &matches)
+{
+    std::erase_if(queue, matches);
+    if (!current || !matches(*current))
+        return;
+    switch (current->kind) {
+    case AgentRequest::Speak:
+        player->stop();
+        animator->setMouth(std::nullopt);
+        balloonWindow->finishText();
+        hideBalloon();
+        break;
+    case AgentRequest::Play:
+        animator->stop();
+        break;
+    case AgentRequest::Show:
+    case AgentRequest::Hide:
+        break;
+    }
+    complete();
+}
+
+void AgentCharacter::Private::hideNow()
+{
+    const auto showOrHide = [](const AgentRequest &request) {
+        return request.kind == AgentRequest::Show || request.kind == AgentRequest::Hide;
+    };
+    std::erase_if(queue, showOrHide);
+    idleTimer.stop();
+    hideBalloon();
+    if (!current || current->kind != AgentRequest::Speak)
+        animator->stop();
+    window->hide();
+    if (current && (showOrHide(*current) || current->kind == AgentRequest::Play)) {
+        if (current->kind == AgentRequest::Play)
+            animator->stop();
+        complete();
+    }
 }
 
 // Requests start from the event loop, never inside the call that made them,
@@ -338,6 +420,7 @@ void AgentCharacter::Private::startSpeak(const QString &text)
         hideBalloon();
     }
     player->setVoice(voice());
+    speechOutput->setMuted(current && current->silent);
     utterance = player->speak(text);
 }
 
@@ -555,9 +638,31 @@ int AgentCharacter::Speak(const QString &text)
     return d->enqueue(AgentRequest::Speak, text);
 }
 
+int AgentCharacter::SpeakSilently(const QString &text)
+{
+    return d->enqueue(AgentRequest::Speak, text, true);
+}
+
 int AgentCharacter::Play(const QString &animation)
 {
     return d->enqueue(AgentRequest::Play, animation);
+}
+
+void AgentCharacter::Stop(int requestId)
+{
+    d->stop([requestId](const AgentRequest &request) { return request.id == requestId; });
+}
+
+void AgentCharacter::StopAll()
+{
+    d->stop([](const AgentRequest &request) {
+        return request.kind == AgentRequest::Speak || request.kind == AgentRequest::Play;
+    });
+}
+
+void AgentCharacter::HideNow()
+{
+    d->hideNow();
 }
 
 AgentBalloon &AgentCharacter::Balloon()
@@ -586,6 +691,15 @@ QString AgentCharacter::currentAnimation() const
 bool AgentCharacter::isSpeaking() const
 {
     return d->player->isSpeaking();
+}
+
+QList<AgentRequest> AgentCharacter::pendingRequests() const
+{
+    QList<AgentRequest> requests;
+    if (d->current)
+        requests.append(*d->current);
+    requests.append(QList<AgentRequest>(d->queue.cbegin(), d->queue.cend()));
+    return requests;
 }
 
 QWidget *AgentCharacter::characterWindow() const

@@ -54,6 +54,7 @@ struct AgentRequest
     Kind kind = Speak;
     QString text; // the text of Speak, the animation of Play
     int id = 0;
+    bool silent = false; // Speak: mouth and balloon move, no sound is made
 };
 
 class AgentCharacter : public QObject
@@ -81,7 +82,21 @@ public:
     int Show();
     int Hide();
     int Speak(const QString &text);
+    // Speaks as Speak does but makes no sound: for a listener whose screen
+    // reader reads the text instead, the character still talks in its balloon.
+    int SpeakSilently(const QString &text);
     int Play(const QString &animation);
+
+    // Stops a request: a queued one is dropped, a running one is cut short.
+    // Ids that are done already are passed by.
+    void Stop(int requestId);
+    // Stops every speech and animation request, queued or running; show and
+    // hide requests stay.
+    void StopAll();
+    // Leaves the screen at once, without the hiding animation and without
+    // waiting for the requests before it. Queued show and hide requests are
+    // dropped; speech goes on, heard from the hidden character.
+    void HideNow();
 
     AgentBalloon &Balloon();
 
@@ -92,6 +107,8 @@ public:
     QStringList animationNames() const;
     QString currentAnimation() const;
     bool isSpeaking() const;
+    // The running request, then those still queued.
+    QList<AgentRequest> pendingRequests() const;
     QWidget *characterWindow() const;
     QWidget *balloonWindow() const;
     QStringList balloonLines() const; // what the balloon shows now

@@ -118,13 +118,14 @@ void frmCFonts::createControls()
     const forms::FontSpec signFont{QStringLiteral("MS Sans Serif"), 13.5};
 
     // The tile box comes first: it lies beneath everything else. Text2 is a
-    // backdrop behind the two option buttons; Picture1 is the palette's
+    // backdrop behind the two option buttons, passed by Tab as it holds
+    // nothing; Picture1 is the palette's
     // viewport, and inside it Picture2 the canvas the grid is drawn on.
     const forms::ControlSpec controls[] = {
         {.slot = &Picture4, .name = "Picture4", .kind = Kind::PictureBox, .place = {1005, 6165, 915, 630},
          .picture = QStringLiteral(":/pictures/bluemottle.png")},
         {.slot = &Text2, .name = "Text2", .kind = Kind::TextBox, .place = {270, 315, 3915, 360},
-         .backColor = ScrollBarColor, .accessibleName = tr("Colour choice")},
+         .backColor = ScrollBarColor, .settings = Setting::NoTabStop, .accessibleName = tr("Colour choice")},
         {.slot = &Option1[0], .name = "Option1(0)", .kind = Kind::OptionButton, .place = {390, 375, 1560, 270},
          .caption = tr("Backcolor"), .foreColor = forms::colors::Black, .backColor = MenuColor, .font = optionFont,
          .settings = Setting::Selected},
@@ -139,12 +140,13 @@ void frmCFonts::createControls()
         {.slot = &Text1, .name = "Text1", .kind = Kind::TextBox, .place = {4320, 315, 3800, 810},
          .caption = tr("Change Font"), .backColor = ActiveBorderColor, .font = statusFont,
          .settings = Setting::Centred, .accessibleName = tr("Font size")},
-        {.slot = &cmdAction[BoldAction], .name = "cmdAction(0)", .kind = Kind::Button, .place = {6225, 690, 900, 350},
-         .caption = tr("Bold")},
         {.slot = &cmdAction[LargerAction], .name = "cmdAction(1)", .kind = Kind::Button, .place = {4410, 675, 900, 360},
          .caption = tr("+"), .font = signFont, .accessibleName = tr("Larger")},
         {.slot = &cmdAction[SmallerAction], .name = "cmdAction(2)", .kind = Kind::Button,
          .place = {5325, 675, 900, 360}, .caption = tr("-"), .font = signFont, .accessibleName = tr("Smaller")},
+        // After + and -, so Tab visits the buttons in the order they stand.
+        {.slot = &cmdAction[BoldAction], .name = "cmdAction(0)", .kind = Kind::Button, .place = {6225, 690, 900, 350},
+         .caption = tr("Bold")},
         {.slot = &cmdAction[ItalicAction], .name = "cmdAction(3)", .kind = Kind::Button,
          .place = {7140, 690, 900, 350}, .caption = tr("Italic")},
         {.slot = &List1, .name = "List1", .kind = Kind::ListBox, .place = {4320, 1155, 3795, 3765},

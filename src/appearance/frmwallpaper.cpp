@@ -9,6 +9,7 @@
 #include "forms/picturebox.h"
 #include "forms/windowregistry.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <array>
@@ -71,11 +72,75 @@ void frmWallpaper::createControls()
 
 void frmWallpaper::createConnections()
 {
-    for (int n = 1; n <= ThumbnailCount; ++n)
+    for (int n = 1; n <= ThumbnailCount; ++n) {
         connect(thumbnail(n), &forms::PictureBox::clicked, this, [this, n] { chooseTile(n); });
+        thumbnail(n)->installEventFilter(this);
+    }
+    makeTabStop(1);
     connect(Command1, &QPushButton::clicked, this,
             [this] { forms::WindowRegistry::instance().unload(this); });
     setCancelButton(Command1);
+}
+
+void frmWallpaper::makeTabStop(int n)
+{
+    for (int i = 1; i <= ThumbnailCount; ++i)
+        thumbnail(i)->setFocusPolicy(i == n ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+int frmWallpaper::focusedThumbnail() const
+{
+    for (int n = 1; n <= ThumbnailCount; ++n) {
+        if (thumbnail(n)->hasFocus())
+            return n;
+    }
+    return 0;
+}
+
+bool frmWallpaper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (int n = 1; n <= ThumbnailCount; ++n) {
+            if (watched == thumbnail(n))
+                makeTabStop(n);
+        }
+    }
+    return forms::Form::eventFilter(watched, event);
+}
+
+void frmWallpaper::keyPressEvent(QKeyEvent *event)
+{
+    const int n = focusedThumbnail();
+    if (n == 0 || event->modifiers() != Qt::NoModifier) {
+        forms::Form::keyPressEvent(event);
+        return;
+    }
+    int target = n;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = n - 1;
+        break;
+    case Qt::Key_Right:
+        target = n + 1;
+        break;
+    case Qt::Key_Up:
+        target = n - Columns;
+        break;
+    case Qt::Key_Down:
+        target = n + Columns;
+        break;
+    case Qt::Key_Home:
+        target = 1;
+        break;
+    case Qt::Key_End:
+        target = ThumbnailCount;
+        break;
+    default:
+        forms::Form::keyPressEvent(event);
+        return;
+    }
+    if (target >= 1 && target <= ThumbnailCount)
+        thumbnail(target)->setFocus(Qt::OtherFocusReason);
 }
 
 void frmWallpaper::load()

@@ -39,7 +39,15 @@ public:
     std::array<forms::PictureBox *, ThumbnailCount> Picture{}; // Picture[0] is Picture1
     QPushButton *Command1 = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void createControls();
     void createConnections();
+    // The thumbnails are one Tab stop, the one last reached; the arrow keys,
+    // Home and End move within the grid.
+    void makeTabStop(int n);
+    int focusedThumbnail() const;
 };

@@ -162,12 +162,45 @@ void setRequestLog(RequestLog log)
     requestLog() = std::move(log);
 }
 
-void Speak(const CharacterHolder &holder, const QString &text)
+int Speak(const CharacterHolder &holder, const QString &text)
+{
+    if (!holder.Character)
+        return 0;
+    const int id = holder.Character->Speak(text);
+    logRequest("Speak", text);
+    return id;
+}
+
+int SpeakSilently(const CharacterHolder &holder, const QString &text)
+{
+    if (!holder.Character)
+        return 0;
+    const int id = holder.Character->SpeakSilently(text);
+    logRequest("SpeakSilently", text);
+    return id;
+}
+
+void HideNow(const CharacterHolder &holder)
 {
     if (!holder.Character)
         return;
-    holder.Character->Speak(text);
-    logRequest("Speak", text);
+    holder.Character->HideNow();
+    logRequest("Hide");
+}
+
+void StopSpeech(const CharacterHolder &holder, const QList<int> &requestIds)
+{
+    if (!holder.Character)
+        return;
+    for (const int id : requestIds)
+        holder.Character->Stop(id);
+}
+
+void StopAll(const CharacterHolder &holder)
+{
+    if (!holder.Character)
+        return;
+    holder.Character->StopAll();
 }
 
 void Show(const CharacterHolder &holder)

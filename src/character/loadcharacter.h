@@ -2,6 +2,7 @@
 
 #include "agent/agentcontrol.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -68,10 +69,20 @@ LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder);
 using RequestLog = std::function<void(const QString &request, const QString &argument)>;
 void setRequestLog(RequestLog log);
 
-// Requests of the current character; without one they do nothing.
-void Speak(const CharacterHolder &holder, const QString &text);
+// Requests of the current character; without one they do nothing. Speak
+// returns the request's id, 0 without a character.
+int Speak(const CharacterHolder &holder, const QString &text);
+// The character's mouth and balloon follow the text, and no sound is made.
+int SpeakSilently(const CharacterHolder &holder, const QString &text);
 void Show(const CharacterHolder &holder);
 void Hide(const CharacterHolder &holder);
+// Leaves the screen at once, not after the requests queued before.
+void HideNow(const CharacterHolder &holder);
+// Ends the given speech requests, queued or running; ids no longer queued are
+// passed by.
+void StopSpeech(const CharacterHolder &holder, const QList<int> &requestIds);
+// Falls silent at once: every speech request ends.
+void StopAll(const CharacterHolder &holder);
 void setBalloonStyle(const CharacterHolder &holder, quint32 style);
 
 } // namespace character

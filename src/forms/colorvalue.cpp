@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <iterator>
+
 namespace forms {
 
 QColor colorFromValue(quint32 value)
@@ -65,6 +67,44 @@ QColor systemColor(quint32 index)
     default:
         return palette.color(QPalette::Active, QPalette::Window);
     }
+}
+
+QColor designColor(quint32 value)
+{
+    if (!(value & SystemColorFlag))
+        return colorFromValue(value);
+    // The platform's standard scheme, as 0xRRGGBB.
+    static constexpr QRgb Standard[] = {
+        0xD4D0C8, // scroll bar
+        0x3A6EA5, // desktop
+        0x0A246A, // active caption
+        0x808080, // inactive caption
+        0xD4D0C8, // menu
+        0xFFFFFF, // window background
+        0x000000, // window frame
+        0x000000, // menu text
+        0x000000, // window text
+        0xFFFFFF, // caption text
+        0xD4D0C8, // active border
+        0xD4D0C8, // inactive border
+        0x808080, // application workspace
+        0x0A246A, // highlight
+        0xFFFFFF, // highlighted text
+        0xD4D0C8, // button face
+        0x808080, // button shadow
+        0x808080, // grey text
+        0x000000, // button text
+        0xD4D0C8, // inactive caption text
+        0xFFFFFF, // button highlight
+        0x404040, // dark shadow
+        0xD4D0C8, // light
+        0x000000, // tooltip text
+        0xFFFFE1, // tooltip background
+    };
+    const quint32 index = value & 0xFFu;
+    if (index >= std::size(Standard))
+        return QColor(Standard[WindowBackground]);
+    return QColor(Standard[index]);
 }
 
 } // namespace forms

@@ -61,4 +61,14 @@ quint32 valueFromColor(const QColor &color);
 
 QColor systemColor(quint32 index);
 
+// The colour a window's own design gives a control. The windows were drawn
+// for the standard colours of the platform they come from, and their designs
+// set a fixed colour beside a system one (white text on the window-frame
+// colour, green on the menu-text colour); read from a dark or high-contrast
+// desktop the system half would leave the text unreadable. So a design's
+// system colours keep those standard values whatever the desktop's scheme,
+// and such a control reads the same everywhere. Controls the design gives no
+// colour follow the desktop in both their colours.
+QColor designColor(quint32 value);
+
 } // namespace forms

@@ -43,7 +43,7 @@ bool hasIndicator(const QWidget *control)
 void setForeColor(QWidget *control, quint32 foreColor)
 {
     QPalette palette = control->palette();
-    const QColor color = colorFromValue(foreColor);
+    const QColor color = designColor(foreColor);
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::WindowText, color);
     if (!hasScrollBars(control))
@@ -54,9 +54,11 @@ void setForeColor(QWidget *control, quint32 foreColor)
 void setBackColor(QWidget *control, quint32 backColor)
 {
     QPalette palette = control->palette();
-    const QColor color = colorFromValue(backColor);
+    const QColor color = designColor(backColor);
     if (hasIndicator(control)) {
         palette.setColor(QPalette::Window, color);
+        // Filled from the window colour, whatever role the style gives it.
+        control->setBackgroundRole(QPalette::Window);
         control->setAutoFillBackground(true);
         control->setPalette(palette);
         return;
@@ -79,7 +81,7 @@ void setColors(QWidget *control, quint32 foreColor, quint32 backColor)
 void setWindowBackColor(QWidget *window, quint32 backColor)
 {
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colorFromValue(backColor));
+    palette.setColor(QPalette::Window, designColor(backColor));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }
@@ -237,17 +239,30 @@ QWidget *createControl(const ControlSpec &row, QWidget *parent)
     return nullptr;
 }
 
+// Whether a control of this kind shows a text of its own.
+bool showsText(ControlKind kind)
+{
+    return kind != ControlKind::PictureBox && kind != ControlKind::VerticalScrollBar && kind != ControlKind::Frame;
+}
+
 // Picture boxes keep their own back colour; everything else takes it from
-// its palette.
+// its palette. A control given a back colour and no text colour takes the
+// design's text colour for its kind: a desktop's own text colour, light in a
+// dark scheme, would vanish on a back colour chosen for dark text.
 void applyColors(const ControlSpec &row, QWidget *control)
 {
     if (row.settings.testFlag(ControlSetting::StandardColors))
         useStandardColors(control);
-    if (row.foreColor)
+    if (row.foreColor) {
         setForeColor(control, *row.foreColor);
+    } else if (row.backColor && showsText(row.kind)) {
+        const bool button = row.kind == ControlKind::Button || row.kind == ControlKind::CheckBox
+                         || row.kind == ControlKind::OptionButton;
+        setForeColor(control, systemColorValue(button ? ButtonText : WindowText));
+    }
     if (auto *box = qobject_cast<PictureBox *>(control)) {
         if (row.backColor)
-            box->setBackColor(colorFromValue(*row.backColor));
+            box->setBackColor(designColor(*row.backColor));
         return;
     }
     if (row.backColor)
@@ -307,8 +322,16 @@ void createControls(QWidget *root, std::span<const ControlSpec> table)
         if (!row.picture.isEmpty()) {
             auto *box = qobject_cast<PictureBox *>(control);
             Q_ASSERT_X(box, row.name, "only picture boxes show pictures");
-            if (box)
+            if (box) {
                 box->setPicture(QImage(row.picture));
+                // "name@2x.png" beside "name.png" draws it at twice the size.
+                const qsizetype dot = row.picture.lastIndexOf(QLatin1Char('.'));
+                QImage sharp(row.picture.left(dot) + QStringLiteral("@2x") + row.picture.mid(dot));
+                if (dot > 0 && !sharp.isNull()) {
+                    sharp.setDevicePixelRatio(2.0);
+                    box->setSharpPicture(sharp);
+                }
+            }
         }
         if (row.pointer) {
             // A text box shows its pointer over its text area.

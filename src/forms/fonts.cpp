@@ -49,7 +49,18 @@ QString installedFamily(const QString &name)
 
 QStringList screenFontFamilies()
 {
-    return plainFontFamilies(QFontDatabase::families());
+    // The font configuration's generic names ("Sans Serif", "Monospace")
+    // stand for whichever real font it prefers; they are not fonts to pick.
+    const auto generic = [](const QString &family) {
+        QString name = family.toLower();
+        name.remove(QLatin1Char(' '));
+        name.remove(QLatin1Char('-'));
+        return name == QLatin1String("sansserif") || name == QLatin1String("sans") || name == QLatin1String("serif")
+            || name == QLatin1String("monospace") || name == QLatin1String("mono");
+    };
+    QStringList families = plainFontFamilies(QFontDatabase::families());
+    families.removeIf(generic);
+    return families;
 }
 
 QStringList plainFontFamilies(const QStringList &fromDatabase)

@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/accessibility.h"
+#include "forms/fonts.h"
 #include "forms/windowregistry.h"
 
 #include <QAbstractButton>
@@ -16,32 +17,13 @@ namespace forms {
 
 namespace {
 
-// Tab reaches a group of option buttons once; the focus then lands on the
-// selected option of the group, from where the arrow keys switch it.
-class OptionGroupFocus : public QObject
+// Tab reaches a group of option buttons once, on its selected option, from
+// where the arrow keys switch it: only the selected option of a group is a
+// Tab stop, so Tab and Shift+Tab both leave the group in one step.
+void followSelection(QRadioButton *option)
 {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::FocusIn)
-            return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *option = static_cast<QRadioButton *>(watched);
-        if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || option->isChecked())
-            return false;
-        for (QRadioButton *sibling : option->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
-            if (sibling != option && sibling->autoExclusive() && sibling->isChecked() && sibling->isEnabled()
-                && sibling->isVisible()) {
-                sibling->setFocus(reason);
-                break;
-            }
-        }
-        return false;
-    }
-};
+    option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
 
 } // namespace
 
@@ -50,6 +32,10 @@ Form::Form(QWidget *parent)
 {
     // The registry decides when the program ends, not Qt's own rule.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The windows were laid out for an 8.25-point sans-serif font; their
+    // controls take it from the window. The platform's own dialogs and
+    // message boxes keep the desktop's font.
+    setFont(makeFont({QStringLiteral("MS Sans Serif"), 8.25}));
     installAccessibility();
 }
 
@@ -103,10 +89,11 @@ bool Form::event(QEvent *event)
         // every window answers Return alike.
         for (QPushButton *button : findChildren<QPushButton *>())
             button->setAutoDefault(true);
-        auto *optionGroupFocus = new OptionGroupFocus(this);
         for (QRadioButton *option : findChildren<QRadioButton *>()) {
-            if (option->autoExclusive())
-                option->installEventFilter(optionGroupFocus);
+            if (!option->autoExclusive())
+                continue;
+            followSelection(option);
+            connect(option, &QRadioButton::toggled, option, [option] { followSelection(option); });
         }
     }
     return QWidget::event(event);

@@ -4,9 +4,11 @@
 
 namespace forms {
 
-// A drop-down combo box whose choice counts only when it is picked from the
-// opened list, with the mouse or with the keyboard inside the list. Typing
-// into its edit field, arrow keys or the wheel on the closed box, and Return
+// A drop-down combo box whose choice counts only when it is picked: from the
+// opened list, with the mouse or with the keyboard inside the list, or by
+// stepping to it with the arrow or page keys on the closed box, as a
+// selection by arrow key counts as a click on the platform the quiz comes
+// from. Typing into its edit field, the wheel on the closed box, and Return
 // or Tab after typing pick nothing.
 class PickList : public QComboBox
 {
@@ -17,6 +19,9 @@ public:
 
     void hidePopup() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 Q_SIGNALS:
     // An entry was picked from the opened list.
     void picked(int index);
@@ -25,6 +30,8 @@ private:
     // True from the closing of the list until the events that closed it
     // have been handled: a pick is reported only then.
     bool m_listClosing = false;
+    // True while an arrow or page key steps through the closed box.
+    bool m_stepping = false;
 };
 
 } // namespace forms

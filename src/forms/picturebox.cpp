@@ -3,10 +3,13 @@
 #include "binary/regularfile.h"
 
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 namespace forms {
 
@@ -55,6 +58,8 @@ binary::ErrorOr<void> PictureBox::loadPicture(const QString &path)
 
 void PictureBox::setPicture(const QImage &picture)
 {
+    m_sharpPicture = QImage();
+    m_drawnInto = false;
     m_picture = picture.convertToFormat(QImage::Format_RGB32);
     if (m_autoSize)
         resize(m_picture.size());
@@ -63,15 +68,23 @@ void PictureBox::setPicture(const QImage &picture)
     Q_EMIT imageChanged();
 }
 
+void PictureBox::setSharpPicture(const QImage &sharp)
+{
+    m_sharpPicture = sharp;
+    update();
+}
+
 QImage &PictureBox::image()
 {
     fitImageToSize();
+    m_drawnInto = true;
     return m_image;
 }
 
 const QImage &PictureBox::image() const
 {
-    return const_cast<PictureBox *>(this)->image();
+    const_cast<PictureBox *>(this)->fitImageToSize();
+    return m_image;
 }
 
 QColor PictureBox::point(int x, int y) const
@@ -134,8 +147,14 @@ void PictureBox::rebuildImage()
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, image());
-    if (!hasFocus())
+    if (!m_sharpPicture.isNull() && !m_drawnInto) {
+        // Drawn at its own resolution: sharp where the screen scales up.
+        painter.drawImage(0, 0, std::as_const(*this).image());
+        painter.drawImage(QPointF(0, 0), m_sharpPicture);
+    } else {
+        painter.drawImage(0, 0, std::as_const(*this).image());
+    }
+    if (!hasFocus() || !m_keyboardFocus)
         return;
     // The marks are painted over the retained image, never into it, so what
     // was drawn there stays as it was.
@@ -205,8 +224,20 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void PictureBox::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                   || reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+    QWidget::focusInEvent(event);
+}
+
 void PictureBox::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        update();
+    }
     const int key = event->key();
     if (m_isButton && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         Q_EMIT clicked();

@@ -29,6 +29,11 @@ public:
     // its picture.
     binary::ErrorOr<void> loadPicture(const QString &path);
     void setPicture(const QImage &picture);
+    // The same picture drawn at a higher resolution (its device pixel ratio
+    // set), shown on screens that scale the window up, until something is
+    // drawn into the retained image. setPicture() drops it.
+    void setSharpPicture(const QImage &sharp);
+    const QImage &sharpPicture() const { return m_sharpPicture; }
     const QImage &picture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }
 
@@ -68,6 +73,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void drawFocusMark(QPainter &painter) const;
@@ -76,11 +82,17 @@ private:
     void fitImageToSize();
 
     QImage m_picture;
+    QImage m_sharpPicture;
+    bool m_drawnInto = false; // the retained image was handed out for drawing
     mutable QImage m_image;
     QColor m_backColor = Qt::white;
     bool m_autoSize = false;
     bool m_isButton = false;
     bool m_pressed = false;
+    // The focus mark shows once the keyboard is in use: a window that opens
+    // with the focus on a box, or a click, marks nothing, so a mark never
+    // reads as a choice.
+    bool m_keyboardFocus = false;
     QRect m_focusRect;
 };
 

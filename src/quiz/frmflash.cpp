@@ -15,8 +15,18 @@
 #include "forms/windowregistry.h"
 #include "jet/datacontrol.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +36,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -62,6 +74,7 @@ const char SearchAddress[] = "https://www.parlenta.example/search";
 const char BooksAddress[] = "https://www.parlenta.example/books";
 const char BankFile[] = "\\Vantreldemo.mdb";
 const char SettingsFile[] = "\\parlenta.ini";
+const char HandbookFile[] = "\\handbook.html";
 
 // The arrow pointer of the picture buttons has its hot spot at its tip.
 constexpr int ArrowHotSpot = 1;
@@ -94,10 +107,12 @@ void frmFlash::createControls()
     const QCursor blueArrow(QPixmap(QStringLiteral(":/pictures/arrow.png")), ArrowHotSpot, ArrowHotSpot);
     const QCursor arrow(Qt::ArrowCursor);
     // The label boxes and the number box are read-only: the bank is never
-    // written, and a typed number would mislead the last-question test. They
-    // and the title only show: Tab passes them by, and a screen reader still
-    // reads them with the rest of the window.
-    const forms::ControlSettings labelBox = Setting::Centred | Setting::Locked | Setting::NoTabStop;
+    // written, and a typed number would mislead the last-question test. The
+    // section and the number are what a screen reader user looks for, so
+    // Tab stops there; the title and "Question:" only show, and a screen
+    // reader reads them with the rest of the window.
+    const forms::ControlSettings displayBox = Setting::Centred | Setting::Locked;
+    const forms::ControlSettings labelBox = displayBox | Setting::NoTabStop;
     const auto picture = [](const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); };
 
     client = new QWidget(this);
@@ -115,13 +130,13 @@ void frmFlash::createControls()
          .accessibleName = QString::fromLatin1(programinfo::Title)},
         {.slot = &Text5, .name = "Text5", .kind = Kind::TextBox, .place = {270, 1380, 1320, 420},
          .foreColor = forms::colors::White, .backColor = WindowFrame, .font = sansSerif(12, true),
-         .settings = labelBox | Setting::Hidden, .accessibleName = tr("Section")},
+         .settings = displayBox | Setting::Hidden, .accessibleName = tr("Section")},
         {.slot = &Text4, .name = "Text4", .kind = Kind::TextBox, .place = {3330, 1380, 1485, 420},
          .caption = tr("Question:"), .foreColor = forms::colors::White, .backColor = WindowFrame,
          .font = sansSerif(12, true), .settings = labelBox | Setting::Hidden, .accessibleName = tr("Question:")},
         {.slot = &Text3, .name = "Text3", .kind = Kind::TextBox, .place = {4800, 1380, 525, 420},
          .foreColor = forms::colors::Red, .backColor = WindowFrame, .font = sansSerif(12, true),
-         .settings = labelBox, .accessibleName = tr("Question number")},
+         .settings = displayBox, .accessibleName = tr("Question number")},
         {.slot = &Text1, .name = "Text1", .kind = Kind::MultiLineTextBox, .place = {255, 1830, 8000, 2000},
          .backColor = forms::colors::White, .font = quizText, .settings = Setting::Locked, .pointer = arrow,
          .accessibleName = tr("Question")},
@@ -131,13 +146,17 @@ void frmFlash::createControls()
         {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {420, 6300, 2160, 600},
          .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("previous"), .pointer = blueArrow,
          .accessibleName = tr("Previous")},
-        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .place = {3660, 6300, 2025, 600},
+        // Named for what it does, so that it is not taken for the answer box;
+        // as wide as its 136-pixel picture (the layout's 2025 twips cut one).
+        {.slot = &Picture2, .name = "Picture2", .kind = Kind::PictureBox, .place = {3660, 6300, 2040, 600},
          .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("answer"), .pointer = blueArrow,
-         .accessibleName = tr("Answer")},
+         .accessibleName = tr("Show Answer")},
         {.slot = &Picture3, .name = "Picture3", .kind = Kind::PictureBox, .place = {6720, 6315, 1530, 600},
          .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("next"), .pointer = blueArrow,
          .accessibleName = tr("Next")},
-        {.slot = &Picture5, .name = "Picture5", .kind = Kind::PictureBox, .place = {9120, 6270, 1140, 645},
+        // As wide as its 78-pixel picture (the layout's 1140 twips would cut
+        // the "t"), and a pixel clear of the window's bottom edge.
+        {.slot = &Picture5, .name = "Picture5", .kind = Kind::PictureBox, .place = {9120, 6255, 1170, 645},
          .backColor = WindowFrame, .settings = Setting::PictureButton, .picture = picture("exit"), .pointer = blueArrow,
          .accessibleName = tr("Exit")},
         {.slot = &Frame1, .name = "Frame1", .kind = Kind::CaptionFrame, .place = {8385, 60, 2430, 6180},
@@ -146,7 +165,7 @@ void frmFlash::createControls()
         // The inner frames have no border and the usual window colours, so
         // their controls read as they do anywhere else.
         {.slot = &Frame5, .name = "Frame5", .kind = Kind::Frame, .parent = "Frame1", .place = {255, 300, 1950, 1605},
-         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors, .accessibleName = tr("Sections")},
         {.slot = &Command1, .name = "Command1", .kind = Kind::Button, .parent = "Frame5",
          .place = {150, 90, 1700, 315}, .caption = tr("Section A"), .backColor = ApplicationWorkspace},
         {.slot = &Command6, .name = "Command6", .kind = Kind::Button, .parent = "Frame5",
@@ -156,7 +175,7 @@ void frmFlash::createControls()
         {.slot = &Command7, .name = "Command7", .kind = Kind::Button, .parent = "Frame5",
          .place = {165, 1200, 1700, 315}, .caption = tr("Section D"), .backColor = ApplicationWorkspace},
         {.slot = &Frame4, .name = "Frame4", .kind = Kind::Frame, .parent = "Frame1", .place = {255, 2010, 1950, 2415},
-         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors, .accessibleName = tr("Character and looks")},
         {.slot = &Option1[1], .name = "Option1(1)", .kind = Kind::OptionButton, .parent = "Frame4",
          .place = {120, 15, 240, 285}, .accessibleName = tr("Hide Character")},
         {.slot = &Label6, .name = "Label6", .kind = Kind::Label, .parent = "Frame4", .place = {480, 30, 1065, 330},
@@ -176,7 +195,7 @@ void frmFlash::createControls()
         {.slot = &Combo1, .name = "Combo1", .kind = Kind::ComboBox, .parent = "Frame4",
          .place = {120, 2040, 1700, 315}, .accessibleName = tr("Select Question #")},
         {.slot = &Frame3, .name = "Frame3", .kind = Kind::Frame, .parent = "Frame1", .place = {270, 4560, 1935, 1455},
-         .font = sansSerif(8.25, false), .settings = Setting::StandardColors},
+         .font = sansSerif(8.25, false), .settings = Setting::StandardColors, .accessibleName = tr("Turn ON / OFF")},
         {.slot = &Label5, .name = "Label5", .kind = Kind::Label, .parent = "Frame3", .place = {270, 60, 1455, 285},
          .caption = tr("Turn ON / OFF"), .font = sansSerif(8.25, true)},
         {.slot = &Check1, .name = "Check1", .kind = Kind::CheckBox, .parent = "Frame3", .place = {120, 360, 1680, 225},
@@ -209,12 +228,52 @@ void frmFlash::setUpKeyboard()
 {
     Label6->setBuddy(Option1[1]);
     Label7->setBuddy(Option1[0]);
-    // Keyboard order: the picture buttons first, then the options.
+    Label1->setBuddy(Combo1);
+    // Keyboard order: the picture buttons first, then the options, then
+    // what the quiz shows.
     const QList<QWidget *> order = {Picture1, Picture2, Picture3, Picture5, Command1, Command6,
                                     Command4, Command7, Option1[1], Option1[0], Command3, Command5,
-                                    Command9, Combo1, Check1, Check2, Check3, Text1, Text2};
+                                    Command9, Combo1, Check1, Check2, Check3, Text5, Text3, Text1, Text2};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+    // The quiz's keys give way to a control that takes the same key itself,
+    // and to an open menu or list: those get their keys first.
+    qApp->installEventFilter(this);
+}
+
+bool frmFlash::isEditable(const QWidget *control)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(control))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(control))
+        return !text->isReadOnly();
+    // An editable combo box keeps the focus itself, for its edit field.
+    if (const auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->isEditable();
+    return false;
+}
+
+bool frmFlash::keyBelongsTo(const QWidget *focus, const QKeyEvent *key)
+{
+    if (!focus)
+        return false;
+    const int code = key->key();
+    const bool arrow = code == Qt::Key_Left || code == Qt::Key_Right || code == Qt::Key_Up || code == Qt::Key_Down;
+    const bool page = code == Qt::Key_PageUp || code == Qt::Key_PageDown;
+    const bool press = (code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter)
+                    && key->modifiers() == Qt::NoModifier;
+    // A box one can type into takes the keys that move in its text.
+    if (isEditable(focus))
+        return arrow || page || press || code == Qt::Key_Home || code == Qt::Key_End;
+    if (qobject_cast<const QComboBox *>(focus))
+        return arrow || page || press;
+    if (qobject_cast<const QRadioButton *>(focus) || qobject_cast<const QMenuBar *>(focus))
+        return arrow || press;
+    if (qobject_cast<const QAbstractButton *>(focus))
+        return press;
+    if (const auto *picture = qobject_cast<const forms::PictureBox *>(focus))
+        return picture->isButton() && press;
+    return false;
 }
 
 // The menu bar stands above the client area, which keeps its size in twips.
@@ -230,21 +289,71 @@ void frmFlash::arrangeMenuAndClient()
 
 void frmFlash::createMenus()
 {
+    // Every menu and item has an access key (the letter after "&").
     menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("menuBar"));
-    QMenu *file = menuBar->addMenu(tr("File"));
+    QMenu *file = menuBar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File"));
-    QAction *search = file->addAction(tr("Vantrel BrainDumps Search"));
+    QAction *search = file->addAction(tr("Vantrel &BrainDumps Search"));
     search->setObjectName(QStringLiteral("VantrelBrainDumps"));
     connect(search, &QAction::triggered, this, &frmFlash::VantrelBrainDumps_Click);
-    QAction *books = file->addAction(tr("Vantrel Books"));
+    QAction *books = file->addAction(tr("Vantrel B&ooks"));
     books->setObjectName(QStringLiteral("VantrelBook"));
     connect(books, &QAction::triggered, this, &frmFlash::VantrelBook_Click);
-    QMenu *help = menuBar->addMenu(tr("Help"));
+
+    // The quiz by keyboard. The keys work wherever the focus is, unless the
+    // focused control takes the key itself (see keyBelongsTo).
+    QMenu *quiz = menuBar->addMenu(tr("&Quiz"));
+    quiz->setObjectName(QStringLiteral("Quiz"));
+    const auto command = [this, quiz](const char *name, const QString &text, const QList<QKeySequence> &keys,
+                                      void (frmFlash::*handler)()) {
+        QAction *action = quiz->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    previousAction = command("PreviousQuestion", tr("&Previous Question"),
+                             {QKeySequence(Qt::Key_PageUp), QKeySequence(Qt::Key_Left)}, &frmFlash::Picture1_Click);
+    answerAction = command("ShowAnswer", tr("Show &Answer"),
+                           {QKeySequence(Qt::Key_Space), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                            QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                           &frmFlash::Picture2_Click);
+    nextAction = command("NextQuestion", tr("&Next Question"),
+                         {QKeySequence(Qt::Key_PageDown), QKeySequence(Qt::Key_Right)}, &frmFlash::Picture3_Click);
+    quiz->addSeparator();
+    stopSpeakingAction = command("StopSpeaking", tr("&Stop Speaking"), {QKeySequence(Qt::Key_Escape)},
+                                 &frmFlash::StopSpeaking_Click);
+    screenReaderAction = quiz->addAction(tr("Questions Read by Screen &Reader"));
+    screenReaderAction->setObjectName(QStringLiteral("ScreenReaderReads"));
+    screenReaderAction->setCheckable(true);
+    // The character's voice falls silent at once when the reader takes over.
+    connect(screenReaderAction, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            character::StopSpeech(characterHolder, std::exchange(m_questionSpeech, {}));
+    });
+
+    QMenu *help = menuBar->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help"));
-    QAction *about = help->addAction(tr("About"));
+    handbookAction = help->addAction(tr("&Handbook"));
+    handbookAction->setObjectName(QStringLiteral("Handbook"));
+    handbookAction->setShortcut(QKeySequence(Qt::Key_F1));
+    handbookAction->setShortcutContext(Qt::WindowShortcut);
+    connect(handbookAction, &QAction::triggered, this, &frmFlash::Handbook_Click);
+    QAction *about = help->addAction(tr("&About"));
     about->setObjectName(QStringLiteral("About"));
     connect(about, &QAction::triggered, this, &frmFlash::About_Click);
+
+    // F10 opens the menu bar, as in other desktop programs.
+    auto *menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this, file] {
+        menuBar->setFocus(Qt::ShortcutFocusReason);
+        menuBar->setActiveAction(file->menuAction());
+    });
 }
 
 void frmFlash::createConnections()
@@ -286,6 +395,17 @@ void frmFlash::bindToRecordset()
 
 bool frmFlash::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key the focused control uses itself goes to that control, not to
+    // the quiz's commands.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        auto *control = static_cast<QWidget *>(watched);
+        const bool ours = control->window() == this;
+        // Accepted and passed on: an open list picks its entry on this
+        // very event.
+        if (QApplication::activePopupWidget() || (ours && keyBelongsTo(control, static_cast<QKeyEvent *>(event))))
+            event->accept();
+        return false;
+    }
     // The Show/Hide labels act on a left click only, released over the label.
     if ((watched == Label6 || watched == Label7) && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -396,6 +516,45 @@ void frmFlash::speak(const QString &text)
     character::Speak(characterHolder, text);
 }
 
+void frmFlash::speakAboutQuestion(const QString &text)
+{
+    const int id = screenReaderAction->isChecked() ? character::SpeakSilently(characterHolder, text)
+                                                   : character::Speak(characterHolder, text);
+    if (id)
+        m_questionSpeech.append(id);
+}
+
+void frmFlash::questionChanged(bool byUser)
+{
+    character::StopSpeech(characterHolder, std::exchange(m_questionSpeech, {}));
+    announceQuestion(byUser);
+}
+
+void frmFlash::announceQuestion(bool byUser)
+{
+    // The number and section go with the question, so a screen reader says
+    // where the user is when it reads the question box.
+    const QString where = Text5->text().isEmpty() ? tr("Question %1").arg(Text3->text())
+                                                  : tr("%1, question %2").arg(Text5->text(), Text3->text());
+    Text1->setAccessibleDescription(where);
+    if (!Text1->isVisible())
+        return;
+    // A screen reader reads what takes the focus: a question the user asked
+    // for takes it to the question box, unless the user is typing somewhere.
+    // The automatic advance leaves the focus where it is.
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing = focus && isAncestorOf(focus) && isEditable(focus);
+    if (focus == Text1) {
+        // Already there: the reader hears of the new text as a change of it.
+        QAccessibleEvent described(Text1, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+        QAccessibleTextUpdateEvent changed(Text1, 0, QString(), Text1->toPlainText());
+        QAccessible::updateAccessibility(&changed);
+    } else if (byUser && !typing) {
+        Text1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void frmFlash::chooseSection(int section)
 {
     const QString table = QString::fromLatin1(Sections[section].table);
@@ -415,8 +574,9 @@ void frmFlash::chooseSection(int section)
                                                              Picture2, Picture3})
         control->show();
     Text5->setText(label);
-    speak(QString::fromLatin1(Sections[section].announcement));
-    speak(Text1->toPlainText());
+    questionChanged(true);
+    speakAboutQuestion(QString::fromLatin1(Sections[section].announcement));
+    speakAboutQuestion(Text1->toPlainText());
     Combo1->clearEditText();
     Text2->setVisible(Check2->isChecked());
 }
@@ -446,7 +606,7 @@ void frmFlash::answerStep()
 {
     if (Check2->isChecked()) {
         Text2->show();
-        speak(Text2->toPlainText());
+        speakAboutQuestion(Text2->toPlainText());
     } else {
         Text2->hide();
     }
@@ -489,19 +649,22 @@ bool frmFlash::advance(bool wrap)
             reportNavigationFailure(moved.errorMessage());
             return false;
         }
-        speak(Text1->toPlainText());
+        questionChanged(!wrap);
+        speakAboutQuestion(Text1->toPlainText());
         return true;
     }
     if (!wrap)
         return true;
-    speak(QString::fromLatin1(CompletionText));
+    character::StopSpeech(characterHolder, std::exchange(m_questionSpeech, {}));
+    speakAboutQuestion(QString::fromLatin1(CompletionText));
     const jet::Status moved = recordset.MoveFirst();
     if (!moved) {
         reportNavigationFailure(moved.errorMessage());
         return false;
     }
+    announceQuestion(false);
     // Question 1 is read too, so a cycle of the advance misses no question.
-    speak(Text1->toPlainText());
+    speakAboutQuestion(Text1->toPlainText());
     return true;
 }
 
@@ -517,7 +680,8 @@ void frmFlash::Picture1_Click()
             return;
         }
     }
-    speak(Text1->toPlainText());
+    questionChanged(true);
+    speakAboutQuestion(Text1->toPlainText());
     answerStep();
 }
 
@@ -525,7 +689,11 @@ void frmFlash::Picture1_Click()
 void frmFlash::Picture2_Click()
 {
     Text2->show();
-    speak(Text2->toPlainText());
+    // Asked for from the question box, the answer box takes the focus, so a
+    // screen reader reads it.
+    if (QApplication::focusWidget() == Text1)
+        Text2->setFocus(Qt::OtherFocusReason);
+    speakAboutQuestion(Text2->toPlainText());
 }
 
 // Next.
@@ -566,7 +734,7 @@ void frmFlash::Check2_Click()
         return;
     }
     Text2->show();
-    speak(Text2->toPlainText());
+    speakAboutQuestion(Text2->toPlainText());
 }
 
 // "Auto Next": a tick starts a full interval.
@@ -594,7 +762,8 @@ void frmFlash::Combo1_Click()
         forms::MsgBox(this, moved.errorMessage());
         return;
     }
-    speak(Text1->toPlainText());
+    questionChanged(true);
+    speakAboutQuestion(Text1->toPlainText());
 }
 
 // "Select Agent".
@@ -606,7 +775,7 @@ void frmFlash::Command3_Click()
 void frmFlash::Option1_Click()
 {
     if (Option1[1]->isChecked()) {
-        character::Hide(characterHolder);
+        character::HideNow(characterHolder);
         return;
     }
     Option1[0]->setChecked(true);
@@ -617,7 +786,7 @@ void frmFlash::Option1_Click()
 void frmFlash::Label6_Click()
 {
     Option1[1]->setChecked(true);
-    character::Hide(characterHolder);
+    character::HideNow(characterHolder);
 }
 
 // "Show Character".
@@ -650,4 +819,22 @@ void frmFlash::Command5_Click()
 void frmFlash::Command9_Click()
 {
     forms::WindowRegistry::instance().show(QStringLiteral("frmWallpaper"));
+}
+
+// F1: the short handbook installed beside the program's other files.
+void frmFlash::Handbook_Click()
+{
+    const QString handbook = forms::programPath(QString::fromLatin1(HandbookFile));
+    if (!QFileInfo(handbook).isFile()) {
+        forms::MsgBox(this, tr("%1: the handbook is not installed").arg(QDir::toNativeSeparators(handbook)));
+        return;
+    }
+    forms::openAddress(QUrl::fromLocalFile(handbook).toString(), this);
+}
+
+// Escape: the character falls silent at once.
+void frmFlash::StopSpeaking_Click()
+{
+    m_questionSpeech.clear();
+    character::StopAll(characterHolder);
 }

@@ -6,7 +6,9 @@
 
 #include <array>
 
+class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -114,6 +116,18 @@ public:
     void About_Click();
     void Command5_Click();
     void Command9_Click();
+    void Handbook_Click();
+    void StopSpeaking_Click();
+
+    // The quiz's keyboard commands, in its Quiz menu.
+    QAction *previousAction = nullptr;
+    QAction *answerAction = nullptr;
+    QAction *nextAction = nullptr;
+    QAction *stopSpeakingAction = nullptr;
+    // Ticked: the questions and answers are left to the screen reader, and
+    // the character says them in its balloon without a sound.
+    QAction *screenReaderAction = nullptr;
+    QAction *handbookAction = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,7 +150,20 @@ private:
     // the first. False when a failure was reported.
     bool advance(bool wrap);
     void reportNavigationFailure(const QString &description);
+    // The welcome and other texts that belong to no question.
     void speak(const QString &text);
+    // A text about the question on screen: it ends when another question
+    // comes up, and the screen reader may read it instead of the voice.
+    void speakAboutQuestion(const QString &text);
+    // Another question is on screen: what the character still had to say
+    // about earlier ones ends, and a screen reader hears of the new one.
+    // byUser: the user asked for it (not the automatic advance).
+    void questionChanged(bool byUser);
+    void announceQuestion(bool byUser);
+    // Whether the keyboard focus is in a control that takes key as its own.
+    static bool keyBelongsTo(const QWidget *focus, const QKeyEvent *key);
+    // A box the user can type into.
+    static bool isEditable(const QWidget *control);
     void openBank();
     QString bankPassword();
     // Reports a bank that could not be read, with the settings file behind it
@@ -144,5 +171,6 @@ private:
     void reportBankFailure(const QString &description);
 
     character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
+    QList<int> m_questionSpeech; // requests about the question on screen
     QString m_settingsProblem;
 };

@@ -77,7 +77,7 @@ void FrmAbout::createControls()
              tr("Click here to go to the Vantrel home page")),
         link(&Label4, "Label4", 1275, 1785, tr("Email: ") + mail, QStringLiteral("mailto:") + mail,
              tr("Click here to send your feedback to the author")),
-        label(&Label1, "Label1", 420, 2205, tr("Speech by espeak-ng, characters by you")),
+        label(&Label1, "Label1", 420, 2205, tr("Speech by Flite and espeak-ng, characters by you")),
         label(&Label7, "Label7", 420, 2880, tr("Download Charatures and Supported Files from these sites:-")),
         link(&Label8, "Label8", 1215, 3285, QString::fromLatin1(AgentDownloadAddress),
              QString::fromLatin1(AgentDownloadAddress), tr("Click here to Download Microsoft Charatures and support files")),

@@ -45,7 +45,9 @@ void frmIntro::createControls()
          .settings = Setting::NoBorder | Setting::Centred, .accessibleName = title},
         {.slot = &Text1, .name = "Text1", .kind = Kind::MultiLineTextBox, .place = {465, 630, 4665, 4110},
          .caption = termsOfUse(), .accessibleName = tr("Terms of use")},
-        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {2280, 4935, 1110, 285},
+        // The logo stands 60 twips above its place in the layout: there its
+        // 29 pixels would reach 4 pixels under the question box.
+        {.slot = &Picture1, .name = "Picture1", .kind = Kind::PictureBox, .place = {2280, 4875, 1110, 285},
          .settings = Setting::AutoSize, .picture = QStringLiteral(":/pictures/logo.png"),
          .accessibleName = tr("Vantrel logo")},
         {.slot = &Text2, .name = "Text2", .kind = Kind::TextBox, .place = {945, 5310, 3705, 375}, .caption = question,

@@ -19,28 +19,22 @@ constexpr double EspeakSlowestWordSeconds = 0.565;
 constexpr double EspeakGapStepSeconds = 0.027;
 constexpr int NormalPitch = 50;
 
-// The range a speaking voice is kept in. A pitch asked for inside it is used
-// as it is; beyond its ends it is pressed softly towards them, so every
-// higher pitch still sounds higher.
-constexpr double LowestPitchHz = 80.0;
-constexpr double LowKneeHz = 90.0;
+// The range a speaking voice is kept in, the same for every gender so that
+// a higher pitch asked for is heard higher whoever asks. A pitch inside it is
+// used as it is; beyond its ends it is pressed softly towards them. Flite's
+// kal16 speaks at about 95 Hz of its own and grows hard to make out when moved
+// much lower (a recogniser heard 118 of 174 words at 80 Hz against 134 at its
+// own pitch), so the deepest voices keep just below it.
+constexpr double LowestPitchHz = 88.0;
+constexpr double LowKneeHz = 100.0;
 constexpr double HighKneeHz = 280.0;
 constexpr double HighestPitchHz = 300.0;
-// A female voice speaks above this; below the knee it is pressed up to it.
-constexpr double FemaleLowestHz = 160.0;
-constexpr double FemaleKneeHz = 170.0;
-// A male voice speaks below this; above the knee it is pressed down to it. A
-// man's voice pitched higher stops sounding like one, and the male voices
-// grow hard to understand there (Flite's kal16 loses a fifth of its words at
-// 280 Hz), while espeak-ng's male voices reach no higher.
-constexpr double MaleKneeHz = 150.0;
-constexpr double MaleHighestHz = 180.0;
-// A male voice speaks above this; below the knee it is pressed up to it.
-// Flite's kal16 speaks at about 95 Hz of its own and grows hard to make out
-// when moved much lower (a recogniser heard 118 of 174 words at 80 Hz against
-// 134 at its own pitch), so the deepest men keep just below it.
-constexpr double MaleLowestHz = 88.0;
-constexpr double MaleLowKneeHz = 100.0;
+// A man's voice speaks up to here: higher, it stops sounding like one and the
+// male voices grow hard to understand (Flite's kal16 loses a fifth of its
+// words at 280 Hz, and espeak-ng's male voices reach no higher).
+constexpr double MaleVoiceHighestHz = 170.0;
+// A woman's voice speaks from here up; Flite's slt moved lower grows rough.
+constexpr double FemaleVoiceLowestHz = 150.0;
 // Without a gender, a pitch from here up asks for a woman's voice.
 constexpr int FemaleFromHz = 150;
 
@@ -150,12 +144,31 @@ bool isEnglish(quint16 languageId)
     return (languageId & PrimaryLanguageMask) == English;
 }
 
+namespace {
+// The pitch to speak at, whoever asks.
+std::optional<double> pitchInRange(const SpeechVoice &voice)
+{
+    if (!voice.pitchHz || *voice.pitchHz <= 0)
+        return std::nullopt;
+    double hz = *voice.pitchHz;
+    if (hz < LowKneeHz)
+        hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
+    else if (hz > HighKneeHz)
+        hz = HighestPitchHz - (HighestPitchHz - HighKneeHz) * HighKneeHz / hz;
+    return hz;
+}
+} // namespace
+
 VoiceKind voiceKind(const SpeechVoice &voice)
 {
+    const std::optional<double> pitch = pitchInRange(voice);
     switch (voice.gender) {
-    case SpeechVoice::Gender::Female: return VoiceKind::Female;
-    case SpeechVoice::Gender::Male: return VoiceKind::Male;
-    case SpeechVoice::Gender::Unknown: break;
+    case SpeechVoice::Gender::Female:
+        return pitch && *pitch < FemaleVoiceLowestHz ? VoiceKind::Male : VoiceKind::Female;
+    case SpeechVoice::Gender::Male:
+        return pitch && *pitch > MaleVoiceHighestHz ? VoiceKind::Female : VoiceKind::Male;
+    case SpeechVoice::Gender::Unknown:
+        break;
     }
     if (!voice.pitchHz || *voice.pitchHz <= 0)
         return VoiceKind::Default;
@@ -164,22 +177,7 @@ VoiceKind voiceKind(const SpeechVoice &voice)
 
 std::optional<double> speakingPitchHz(const SpeechVoice &voice)
 {
-    const VoiceKind kind = voiceKind(voice);
-    if (!voice.pitchHz || *voice.pitchHz <= 0)
-        return std::nullopt;
-    double hz = *voice.pitchHz;
-    if (kind == VoiceKind::Male && hz < MaleLowKneeHz)
-        hz = MaleLowestHz + (MaleLowKneeHz - MaleLowestHz) * hz / MaleLowKneeHz;
-    else if (hz < LowKneeHz)
-        hz = LowestPitchHz + (LowKneeHz - LowestPitchHz) * hz / LowKneeHz;
-    else if (hz > HighKneeHz)
-        hz = HighestPitchHz - (HighestPitchHz - HighKneeHz) * HighKneeHz / hz;
-    if (kind == VoiceKind::Female && hz < FemaleKneeHz)
-        hz = FemaleLowestHz + (FemaleKneeHz - FemaleLowestHz) * (hz - LowestPitchHz)
-                                  / (FemaleKneeHz - LowestPitchHz);
-    else if (kind == VoiceKind::Male && hz > MaleKneeHz)
-        hz = MaleHighestHz - (MaleHighestHz - MaleKneeHz) * MaleKneeHz / hz;
-    return hz;
+    return pitchInRange(voice);
 }
 
 int speakingWordsPerMinute(const SpeechVoice &voice)

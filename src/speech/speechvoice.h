@@ -36,18 +36,20 @@ QString speechEngineChoiceName(SpeechEngineChoice choice);
 // Whether the LANGID's primary language is English (0x0409, 0x0809, ...).
 bool isEnglish(quint16 languageId);
 
-// Which of an engine's voices fits: a woman's, a man's, or the language's
-// default. Without a gender, a pitch asked for decides (from 150 Hz up a
-// woman's); with neither, the default.
+// Which of an engine's voices speaks: a woman's, a man's, or the language's
+// default. The gender decides, as long as the pitch the voice is to speak at
+// suits that voice: a man pitched above 170 Hz speaks with the woman's voice,
+// which stays clear there, and a woman pitched below 150 Hz with the man's.
+// Without a gender, the pitch decides (from 150 Hz up a woman's); with
+// neither, the default.
 enum class VoiceKind : quint8 { Default, Female, Male };
 VoiceKind voiceKind(const SpeechVoice &voice);
 
 // The median pitch a voice should speak at, in hertz, when the voice asks for
-// one: kept in a natural speaking range (about 80 to 300 Hz) while a higher
-// pitch asked for always gives a higher pitch, above 150 Hz for a woman's
-// voice and between 88 and 180 Hz for a man's (a man's voice pressed much
-// lower is hard to make out). Nothing when no pitch is asked for: the
-// voice's own then.
+// one: kept in a natural speaking range (88 to 300 Hz; a voice pressed much
+// lower is hard to make out) while a higher pitch asked for always gives a
+// higher pitch, whatever the gender, so characters keep their order from
+// deep to high. Nothing when no pitch is asked for: the voice's own then.
 std::optional<double> speakingPitchHz(const SpeechVoice &voice);
 
 // The words a minute a voice speaks at: what it asks for within 50..400, else

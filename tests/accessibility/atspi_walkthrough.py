@@ -9,8 +9,8 @@ run_atspi_check.sh, with the path of the built program:
 
 It starts the program, accepts the terms, picks the bundled character in the
 file dialog, chooses a section, goes forward and back, shows an answer, ticks
-"Show Answers" and "Auto Next - 30 sec" and waits for their effects, hides and
-shows the character, picks a colour from the palette of "Fonts / Colors",
+"Show Answers" and "Auto Next - 30 sec" and waits for their effects, hides the
+character (at once) and shows it again, ticks "Questions Read by Screen Reader", picks a colour from the palette of "Fonts / Colors",
 opens About from the Help menu, follows a link (into a stand-in browser that
 only writes the address down), closes About with OK and ends the program with
 Exit. Every step prints one line; the exit status is 0
@@ -29,8 +29,7 @@ import pyatspi
 
 TIMEOUT = 30          # seconds for a window or an effect to appear
 AUTO_NEXT_WAIT = 45   # the automatic advance ticks every 30 seconds
-# The character hides and shows only after it has said everything asked of it
-# before, one request after another.
+# The character hides at once; it shows again after what it was saying.
 CHARACTER_WAIT = 180
 CAPTION = "Internet - https://www.parlenta.example/"
 
@@ -218,15 +217,21 @@ class Walkthrough:
             wait_for("question 1", lambda: text_of(number) == "1")
         self.step("Section A chosen", choose_section)
 
+        question = self.control(quiz, "text", "Question")
+
         def forward_and_back():
             act(self.control(quiz, "push button", "Next"), "Press")
             wait_for("question 2", lambda: text_of(number) == "2")
+            # The question box says where the user is, for a screen reader
+            # that reads it as the focus moves there.
+            wait_for("the question box to say which question it holds",
+                     lambda: question.description == "Section A, question 2")
             act(self.control(quiz, "push button", "Previous"), "Press")
             wait_for("question 1 again", lambda: text_of(number) == "1")
         self.step("Next and Previous", forward_and_back)
 
         def show_answer():
-            act(self.control(quiz, "push button", "Answer"), "Press")
+            act(self.control(quiz, "push button", "Show Answer"), "Press")
             wait_for("the answer shown", lambda: showing(answer) and text_of(answer))
             act(self.control(quiz, "push button", "Next"), "Press")
             wait_for("the answer hidden on the next question", lambda: not showing(answer))
@@ -261,11 +266,19 @@ class Walkthrough:
             wait_for("Hide Character selected", lambda: checked(hide) and not checked(show))
             if character is None:
                 raise StepFailed("the character's window is not on the bus")
-            wait_for("the character gone", lambda: not showing(character), CHARACTER_WAIT)
+            wait_for("the character gone at once", lambda: not showing(character))
             act(show, "Toggle")
             wait_for("Show Character selected", lambda: checked(show) and not checked(hide))
             wait_for("the character back", lambda: showing(character), CHARACTER_WAIT)
         self.step("the character hidden and shown again", hide_and_show)
+
+        def screen_reader_setting():
+            item = self.control(quiz, "menu item", "Questions Read by Screen Reader")
+            act(item, "Press", "Click", "Toggle")
+            wait_for("the setting ticked", lambda: checked(item))
+            act(item, "Press", "Click", "Toggle")
+            wait_for("the setting cleared", lambda: not checked(item))
+        self.step('"Questions Read by Screen Reader" in the Quiz menu', screen_reader_setting)
 
         def pick_colour():
             act(self.control(quiz, "push button", "Fonts / Colors"), "Press")

@@ -7,6 +7,7 @@
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "character/loadcharacter.h"
+#include "forms/controls.h"
 #include "forms/fonts.h"
 #include "forms/linklabel.h"
 #include "forms/messagebox.h"
@@ -144,6 +145,9 @@ private Q_SLOTS:
     void messageBoxIsADialog();
     void tickSquareKeepsItsColours();
     void fontListHasPlainNames();
+    void tileChooserTakesTheArrowKeys();
+    void fontsWindowTabOrder();
+    void newQuestionReachesTheScreenReader();
 
 private:
     enum class Route { Accessibility, Mouse };
@@ -265,7 +269,7 @@ QAccessibleInterface *TestAccessibility::interfaceOf(const QString &window, cons
     QObject *object = control(window, name);
     if (auto *action = qobject_cast<QAction *>(object)) {
         QAccessibleInterface *root = QAccessible::queryAccessibleInterface(control(window, QString()));
-        return findByName(root, QAccessible::MenuItem, action->text());
+        return findByName(root, QAccessible::MenuItem, forms::captionWithoutAccessKey(action->text()));
     }
     if (auto *list = qobject_cast<QListWidget *>(object)) {
         QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
@@ -457,7 +461,7 @@ void TestAccessibility::rolesNamesAndActions_data()
     row("wallpaper", "frmWallpaper", "frmWallpaper", QAccessible::Window,
         QStringLiteral("Wallpaper settings  https://www.parlenta.example/"), {});
     row("section", "frmFlash", "Picture1", QAccessible::Button, QStringLiteral("Previous"), pressable);
-    row("section", "frmFlash", "Picture2", QAccessible::Button, QStringLiteral("Answer"), pressable);
+    row("section", "frmFlash", "Picture2", QAccessible::Button, QStringLiteral("Show Answer"), pressable);
     row("section", "frmFlash", "Picture3", QAccessible::Button, QStringLiteral("Next"), pressable);
     row("section", "frmFlash", "Picture5", QAccessible::Button, QStringLiteral("Exit"), pressable);
     row("section", "frmFlash", "Check1", QAccessible::CheckBox, QStringLiteral("Show Balloon"), checkable);
@@ -699,7 +703,8 @@ void TestAccessibility::keyboard()
     QCOMPARE(byKey, withFontNames(effect));
 }
 
-// Tab visits every control that acts, and passes the boxes that only show.
+// Tab visits every control that acts and the section and number boxes, and
+// passes the title and the label that only show.
 void TestAccessibility::tabPassesTheDisplayBoxes()
 {
     setUp(QStringLiteral("section"));
@@ -711,15 +716,29 @@ void TestAccessibility::tabPassesTheDisplayBoxes()
         visited << QApplication::focusWidget();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    for (QWidget *display : std::initializer_list<QWidget *>{quiz->Text6, quiz->Text5, quiz->Text4, quiz->Text3})
+    for (QWidget *display : std::initializer_list<QWidget *>{quiz->Text6, quiz->Text4})
         QVERIFY2(!visited.contains(display), qPrintable(display->objectName()));
     for (QWidget *acting : std::initializer_list<QWidget *>{
              quiz->Picture1, quiz->Picture2, quiz->Picture3, quiz->Picture5, quiz->Command1, quiz->Command7,
-             quiz->Option1[0], quiz->Command3, quiz->Combo1, quiz->Check1, quiz->Check3, quiz->Text1})
+             quiz->Option1[0], quiz->Command3, quiz->Combo1, quiz->Check1, quiz->Check3, quiz->Text5,
+             quiz->Text3, quiz->Text1})
         QVERIFY2(visited.contains(acting), qPrintable(acting->objectName()));
-    // The two options are one stop: Tab lands on the selected one.
+    // The two options are one stop: Tab lands on the selected one, and
+    // Shift+Tab leaves the group in one step as well.
     QVERIFY(!visited.contains(quiz->Option1[1]));
     QCOMPARE(visited.count(quiz->Option1[0]), 1);
+    quiz->Option1[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quiz->Option1[0], Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), quiz->Command7);
+    // Selected by an arrow key, the other option becomes the group's stop.
+    quiz->Option1[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quiz->Option1[0], Qt::Key_Up);
+    QVERIFY(quiz->Option1[1]->isChecked());
+    quiz->Command7->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quiz->Command7, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), quiz->Option1[1]);
+    QTest::keyClick(quiz->Option1[1], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), quiz->Command3);
     // The boxes Tab passes are still read out.
     QAccessibleInterface *number = QAccessible::queryAccessibleInterface(quiz->Text3);
     QCOMPARE(number->text(QAccessible::Name), QStringLiteral("Question number"));
@@ -761,7 +780,10 @@ void TestAccessibility::jumpOnlyFromTheList_data()
     const QStringList toSeven{"question=FlashA question 7", "requests=Speak:FlashA question 7"};
     QTest::newRow("7 typed, then Tab") << "type Tab" << QStringList{};
     QTest::newRow("7 typed, then Return") << "type Return" << QStringList{};
-    QTest::newRow("arrow on the closed box") << "Down" << QStringList{};
+    // A selection by arrow key counts as a pick; the closed box steps from
+    // no number to "1".
+    QTest::newRow("arrow on the closed box")
+        << "Down" << QStringList{"requests=Speak:FlashA question 1"};
     QTest::newRow("picked from the list with the keyboard") << "list" << toSeven;
     QTest::newRow("picked from the list with the mouse") << "mouse" << toSeven;
     QTest::newRow("list opened through the bus, picked with the keyboard") << "bus" << toSeven;
@@ -803,7 +825,7 @@ void TestAccessibility::jumpOnlyFromTheList()
         }
         return true;
     });
-    QCOMPARE(jumped, effect);
+    QCOMPARE(jumped.join(u'|'), effect.join(u'|'));
 }
 
 void TestAccessibility::focusMarkShows_data()
@@ -814,7 +836,7 @@ void TestAccessibility::focusMarkShows_data()
 
     QTest::newRow("word picture") << "section" << "frmFlash" << "Picture3";
     QTest::newRow("exit picture") << "section" << "frmFlash" << "Picture5";
-    QTest::newRow("tile thumbnail") << "wallpaper" << "frmWallpaper" << "Picture5";
+    QTest::newRow("tile thumbnail") << "wallpaper" << "frmWallpaper" << "Picture1";
     QTest::newRow("link") << "about" << "FrmAbout" << "Label3";
     QTest::newRow("check box") << "section" << "frmFlash" << "Check1";
 }
@@ -878,6 +900,81 @@ void TestAccessibility::fontListHasPlainNames()
         QVERIFY2(!seen.contains(name), qPrintable(name));
         seen.insert(name);
     }
+    // The font configuration's generic names stand for other fonts.
+    for (const char *generic : {"Sans Serif", "Serif", "Monospace"})
+        QVERIFY2(!seen.contains(QLatin1String(generic)), generic);
+}
+
+// The fonts window opens on a control that acts, and Tab visits its buttons
+// in the order they stand: +, -, Bold, Italic.
+void TestAccessibility::fontsWindowTabOrder()
+{
+    setUp(QStringLiteral("fonts"));
+    auto *fonts = forms::WindowRegistry::instance().find<frmCFonts>();
+    QVERIFY(activate(fonts));
+    QVERIFY(QApplication::focusWidget() != fonts->Text2);
+    QCOMPARE(fonts->Text2->focusPolicy(), Qt::NoFocus);
+    QWidget *at = fonts->cmdAction[1];
+    at->setFocus(Qt::TabFocusReason);
+    for (QWidget *next : {static_cast<QWidget *>(fonts->cmdAction[2]), static_cast<QWidget *>(fonts->cmdAction[0]),
+                          static_cast<QWidget *>(fonts->cmdAction[3])}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+// The thumbnails are one Tab stop; the arrow keys, Home and End move in the
+// grid, and the mark shows only once the keyboard is in use.
+void TestAccessibility::tileChooserTakesTheArrowKeys()
+{
+    setUp(QStringLiteral("wallpaper"));
+    auto *chooser = forms::WindowRegistry::instance().find<frmWallpaper>();
+    QVERIFY(activate(chooser));
+    forms::PictureBox *first = chooser->thumbnail(1);
+    // Given the focus as the window opens, tile 1 is not marked as chosen.
+    first->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage plain = first->grab().toImage();
+    first->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(first->hasFocus());
+    QCOMPARE(first->grab().toImage(), plain);
+
+    const QList<QPair<Qt::Key, int>> moves = {
+        {Qt::Key_Right, 2}, {Qt::Key_Down, 9}, {Qt::Key_Left, 8}, {Qt::Key_Up, 1},
+        {Qt::Key_Up, 1}, {Qt::Key_End, 28}, {Qt::Key_Right, 28}, {Qt::Key_Home, 1}, {Qt::Key_Down, 8}};
+    for (const auto &[key, n] : moves) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), chooser->thumbnail(n));
+    }
+    // Tab leaves the grid for Exit, and Shift+Tab comes back to the same tile.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), chooser->Command1);
+    QTest::keyClick(chooser->Command1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), chooser->thumbnail(8));
+}
+
+// A new question takes the focus to the question box, whose description
+// says the section and number, so a screen reader reads where the user is.
+void TestAccessibility::newQuestionReachesTheScreenReader()
+{
+    setUp(QStringLiteral("section"));
+    auto *quiz = forms::WindowRegistry::instance().find<frmFlash>();
+    QVERIFY(activate(quiz));
+    quiz->Picture3->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quiz->Picture3, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), quiz->Text1);
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(quiz->Text1);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Question"));
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("Section A, question 2"));
+    QCOMPARE(box->textInterface()->text(0, box->textInterface()->characterCount()),
+             QStringLiteral("FlashA question 2"));
+    // Typing in the jump box keeps the focus there.
+    quiz->Combo1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(quiz->Text3->text(), QStringLiteral("1"));
+    QVERIFY(quiz->Combo1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == quiz->Combo1);
+    // The jump box is named by its label, linked to it.
+    QCOMPARE(quiz->Label1->buddy(), quiz->Combo1);
 }
 
 QTEST_MAIN(TestAccessibility)

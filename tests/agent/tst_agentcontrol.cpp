@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 using agent::AgentCharacter;
@@ -158,6 +159,8 @@ private Q_SLOTS:
     void longTextScrollsTheBalloon();
     void longWordIsBrokenIntoLines();
     void hideWaitsBehindSpeech();
+    void stopEndsSpeechAndHideNowHidesAtOnce();
+    void silentSpeechKeepsItsPace();
     void unloadWhileSpeaking();
     void loadUnloadLoadSameId();
     void balloonStyle();
@@ -865,6 +868,62 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
         if (warning.contains(QLatin1String("ACS")) || warning.contains(QLatin1String("sound")))
             aboutTheCharacter << warning;
     QVERIFY2(aboutTheCharacter.isEmpty(), qPrintable(aboutTheCharacter.join(u'\n')));
+}
+
+// What a character still had to say can be dropped or cut short, and it
+// can leave the screen without waiting for its speech.
+void tst_AgentControl::stopEndsSpeechAndHideNowHidesAtOnce()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    Log log(character);
+    character->Show();
+    const int first = character->Speak(QStringLiteral("First question"));
+    const int second = character->Speak(QStringLiteral("Second question"));
+    const int third = character->Speak(QStringLiteral("Third question"));
+    // The capture's clock stands still: the first text is spoken and stays so.
+    QTRY_VERIFY(log.only(QStringLiteral("started")).contains(QStringLiteral("Speak First question")));
+    QVERIFY(character->isVisibleOnScreen());
+
+    character->HideNow();
+    QVERIFY(!character->isVisibleOnScreen());
+    QVERIFY(character->isSpeaking()); // still heard while hidden
+
+    character->Stop(second); // queued: dropped
+    character->Stop(first);  // running: cut short
+    QTRY_VERIFY(log.only(QStringLiteral("started")).contains(QStringLiteral("Speak Third question")));
+    QVERIFY(!log.only(QStringLiteral("started")).contains(QStringLiteral("Speak Second question")));
+    QVERIFY(log.completedIds.contains(first));
+    character->Stop(second); // done already: passed by
+
+    character->StopAll();
+    QVERIFY(log.completedIds.contains(third));
+    QVERIFY(!character->isSpeaking());
+    // Nothing comes back on screen: the hide was not undone by the queue.
+    QCoreApplication::processEvents();
+    QVERIFY(!character->isVisibleOnScreen());
+}
+
+// Silent speech makes no sound but runs at the speech's pace, words and
+// mouth included.
+void tst_AgentControl::silentSpeechKeepsItsPace()
+{
+    AgentCharacter *character = load(true, false);
+    QVERIFY(character);
+    character->Show();
+    const int quiet = character->SpeakSilently(QStringLiteral("Read by the screen reader"));
+    runClockUntilDone(character, quiet);
+    QVERIFY(m_capture);
+    QCOMPARE(m_capture->begun(), 1);
+    QVERIFY(!m_capture->samples().isEmpty());
+    QVERIFY(std::all_of(m_capture->samples().cbegin(), m_capture->samples().cend(),
+                        [](qint16 sample) { return sample == 0; }));
+    QVERIFY(!m_capture->events().isEmpty());
+
+    const int aloud = character->Speak(QStringLiteral("Heard"));
+    runClockUntilDone(character, aloud);
+    QVERIFY(std::any_of(m_capture->samples().cbegin(), m_capture->samples().cend(),
+                        [](qint16 sample) { return sample != 0; }));
 }
 
 QTEST_MAIN(tst_AgentControl)

@@ -10,7 +10,7 @@ endif()
 
 set(expected
     bin/parlenta bin/parlenta-bank bin/parlenta-acs bin/parlenta-agent
-    share/parlenta/Vantreldemo.mdb share/parlenta/parlenta.ini
+    share/parlenta/Vantreldemo.mdb share/parlenta/parlenta.ini share/parlenta/handbook.html
     share/parlenta/Tiles/1.jpg share/parlenta/Tiles/28.jpg
     share/parlenta/msagent/chars/Orla.acs
     share/applications/${APP_ID}.desktop

@@ -4,6 +4,7 @@
 
 #include "acs/acsfile.h"
 #include "acs/acswriter.h"
+#include "agent/agentcontrol.h"
 #include "appearance/colortable.h"
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
@@ -26,6 +27,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
+#include <QKeySequence>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QHash>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -38,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <deque>
 #include <utility>
 
@@ -61,6 +69,71 @@ QString question(int id, const QString &table = QStringLiteral("FlashA"))
 QString answer(int id, const QString &table = QStringLiteral("FlashA"))
 {
     return QStringLiteral("%1 answer %2").arg(table).arg(id);
+}
+
+// Brings a window to the front with the keyboard focus, as a user's click would.
+bool activate(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// The contrast of two colours as readability guidelines reckon it, from
+// 1:1 (the same) to 21:1 (black and white).
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a box's text as drawn: its background is the colour most of
+// its inside shows, its text the colour that stands out most from it.
+double drawnContrast(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 2; y < image.height() - 2; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most)
+            most = it.value(), background = it.key();
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+// A dark desktop scheme whose frame colour is light, as some dark schemes have.
+QPalette darkScheme()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Shadow, QColor(0xd8, 0xd8, 0xd8));
+    dark.setColor(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
 }
 
 } // namespace
@@ -102,6 +175,16 @@ private Q_SLOTS:
     void fontsWindowChangesTheQuestionAndAnswerBoxes();
     void exitClosesEveryWindow();
     void keyboardAndAccessibility();
+    void boxesReadInEveryColourScheme_data();
+    void boxesReadInEveryColourScheme();
+    void designFontStaysInTheDesignsWindows();
+    void speechFollowsTheScreen_data();
+    void speechFollowsTheScreen();
+    void hideCharacterHidesAtOnce();
+    void keysMoveThroughTheQuiz_data();
+    void keysMoveThroughTheQuiz();
+    void handbookOnF1();
+    void picturesAreSharpAtTwiceTheSize();
 
 private:
     bool writeBank(int sectionBSize);
@@ -830,7 +913,7 @@ void TestFrmFlash::keyboardAndAccessibility()
     QCOMPARE(quiz->Text5->text(), QStringLiteral("Section B"));
 
     const QList<QPair<QWidget *, QString>> names = {
-        {quiz->Picture1, "Previous"}, {quiz->Picture2, "Answer"}, {quiz->Picture3, "Next"},
+        {quiz->Picture1, "Previous"}, {quiz->Picture2, "Show Answer"}, {quiz->Picture3, "Next"},
         {quiz->Picture5, "Exit"}, {quiz->Text1, "Question"}, {quiz->Text2, "Answer"},
         {quiz->Text3, "Question number"}, {quiz->Text5, "Section"}, {quiz->Combo1, "Select Question #"},
         {quiz->Command1, "Section A"}, {quiz->Check3, "Auto Next - 30 sec"},
@@ -840,6 +923,215 @@ void TestFrmFlash::keyboardAndAccessibility()
     for (QWidget *picture : std::initializer_list<QWidget *>{quiz->Picture1, quiz->Picture2,
                                                              quiz->Picture3, quiz->Picture5})
         QCOMPARE(picture->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+void TestFrmFlash::boxesReadInEveryColourScheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("box");
+
+    for (const bool dark : {false, true}) {
+        for (const char *box : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"})
+            QTest::addRow("%s, %s scheme", box, dark ? "dark" : "light") << dark << QString::fromLatin1(box);
+    }
+}
+
+// Under any desktop scheme the quiz's boxes are drawn in the colours of their
+// design, both the text's and the background's, so they stay readable.
+void TestFrmFlash::boxesReadInEveryColourScheme()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, box);
+
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    if (dark)
+        QApplication::setPalette(darkScheme());
+    openQuiz(m_characterPath);
+    chooseSection(quiz->Command1);
+    QTest::mouseClick(quiz->Check2, Qt::LeftButton);
+    auto *widget = quiz->findChild<QWidget *>(box);
+    QVERIFY(widget && widget->isVisible());
+    // A multi-line box draws its text on its viewport.
+    auto *textArea = qobject_cast<QPlainTextEdit *>(widget);
+    const QImage drawn = (textArea ? textArea->viewport() : widget)->grab().toImage();
+    const double measured = drawnContrast(drawn);
+    if (box == QLatin1String("Text1"))
+        qInfo("question box under the %s scheme: contrast %.1f:1", dark ? "dark" : "light", measured);
+    QVERIFY2(measured >= 4.5, qPrintable(QStringLiteral("%1:1").arg(measured, 0, 'f', 2)));
+}
+
+// The quiz's controls are laid out for 8.25 points; the platform's dialogs
+// opened over it keep the desktop's font.
+void TestFrmFlash::designFontStaysInTheDesignsWindows()
+{
+    QFont desktop = QApplication::font();
+    desktop.setPointSizeF(11);
+    const QFont before = QApplication::font();
+    QApplication::setFont(desktop);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    openQuiz(std::nullopt);
+    QCOMPARE(quiz->font().pointSizeF(), 8.25);
+    QCOMPARE(quiz->Command3->font().pointSizeF(), 8.25);
+    QCOMPARE(QApplication::font().pointSizeF(), 11.0);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Parlenta"), QStringLiteral("text"), QMessageBox::Ok, quiz);
+    QCOMPARE(box.font().pointSizeF(), 11.0);
+    QFileDialog dialog(quiz);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(dialog.font().pointSizeF(), 11.0);
+}
+
+void TestFrmFlash::speechFollowsTheScreen_data()
+{
+    QTest::addColumn<QString>("acts");
+    // What the character still has to say afterwards: "~" marks a text it
+    // says without a sound.
+    QTest::addColumn<QStringList>("pending");
+
+    QTest::newRow("a section: the welcome, then the section")
+        << "" << QStringList{Welcome, "Section (A)", question(1)};
+    QTest::newRow("three quick Nexts: the welcome and the last question")
+        << "next next next" << QStringList{Welcome, question(4)};
+    QTest::newRow("Next and Previous") << "next previous" << QStringList{Welcome, question(1)};
+    QTest::newRow("with the answers shown") << "answers next next"
+                                            << QStringList{Welcome, question(3), answer(3)};
+    QTest::newRow("a jump") << "next jump" << QStringList{Welcome, question(7)};
+    QTest::newRow("Escape silences everything") << "next escape" << QStringList{};
+    QTest::newRow("the screen reader reads the questions")
+        << "reader next" << QStringList{Welcome, "~" + question(2)};
+}
+
+// A new question ends what the character still had to say about the ones
+// before, so the voice reads what the screen shows.
+void TestFrmFlash::speechFollowsTheScreen()
+{
+    QFETCH(QString, acts);
+    QFETCH(QStringList, pending);
+
+    openQuiz(m_characterPath);
+    QVERIFY(quiz->characterHolder.Character);
+    QVERIFY(activate(quiz));
+    chooseSection(quiz->Command1);
+    for (const QString &act : acts.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (act == QLatin1String("next"))
+            QTest::keyClick(quiz->Text1, Qt::Key_PageDown);
+        else if (act == QLatin1String("previous"))
+            QTest::keyClick(quiz->Text1, Qt::Key_PageUp);
+        else if (act == QLatin1String("answers"))
+            QTest::mouseClick(quiz->Check2, Qt::LeftButton);
+        else if (act == QLatin1String("escape"))
+            QTest::keyClick(quiz->Text1, Qt::Key_Escape);
+        else if (act == QLatin1String("reader"))
+            quiz->screenReaderAction->setChecked(true);
+        else if (act == QLatin1String("jump")) {
+            quiz->Combo1->setFocus();
+            quiz->Combo1->setCurrentIndex(5);
+            QTest::keyClick(quiz->Combo1, Qt::Key_Down);
+        }
+    }
+    QStringList texts;
+    for (const agent::AgentRequest &request : quiz->characterHolder.Character->pendingRequests()) {
+        if (request.kind == agent::AgentRequest::Speak)
+            texts << (request.silent ? QStringLiteral("~") : QString()) + request.text;
+    }
+    QCOMPARE(texts, pending);
+}
+
+void TestFrmFlash::hideCharacterHidesAtOnce()
+{
+    openQuiz(m_characterPath);
+    agent::AgentCharacter *character = quiz->characterHolder.Character;
+    QVERIFY(character);
+    // On screen, and still with the welcome to say.
+    QTRY_VERIFY(character->isVisibleOnScreen());
+    QVERIFY(!character->pendingRequests().isEmpty());
+    QTest::mouseClick(quiz->Label6, Qt::LeftButton);
+    QVERIFY(!character->isVisibleOnScreen());
+    QVERIFY(quiz->Option1[1]->isChecked());
+}
+
+void TestFrmFlash::keysMoveThroughTheQuiz_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<int>("id");       // the question shown afterwards
+    QTest::addColumn<bool>("answered"); // the answer box shown
+
+    QTest::newRow("Page Down on a section button") << "Command1" << QKeySequence(Qt::Key_PageDown) << 2 << false;
+    QTest::newRow("Right on a check box") << "Check3" << QKeySequence(Qt::Key_Right) << 2 << false;
+    QTest::newRow("Page Up on the question") << "Text1" << QKeySequence(Qt::Key_PageUp) << 1 << false;
+    QTest::newRow("Space on the question") << "Text1" << QKeySequence(Qt::Key_Space) << 1 << true;
+    QTest::newRow("Return on the number") << "Text3" << QKeySequence(Qt::Key_Return) << 1 << true;
+    QTest::newRow("Ctrl+Return on a button") << "Command3" << QKeySequence(Qt::CTRL | Qt::Key_Return) << 1 << true;
+    // Keys the focused control takes itself stay with it.
+    QTest::newRow("Space on a check box") << "Check1" << QKeySequence(Qt::Key_Space) << 1 << false;
+    QTest::newRow("Right on the show option") << "Option1(0)" << QKeySequence(Qt::Key_Right) << 1 << false;
+}
+
+// Previous, Answer and Next from the keyboard, wherever the focus is not in a
+// control that takes the key itself.
+void TestFrmFlash::keysMoveThroughTheQuiz()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, key);
+    QFETCH(int, id);
+    QFETCH(bool, answered);
+
+    openQuiz(m_characterPath);
+    QVERIFY(activate(quiz));
+    chooseSection(quiz->Command1);
+    auto *control = quiz->findChild<QWidget *>(focus);
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+    QCOMPARE(quiz->Text5->text(), QStringLiteral("Section A"));
+    QCOMPARE(shownId(), id);
+    QCOMPARE(quiz->Text2->isVisible(), answered);
+    // The commands stand in the Quiz menu with their keys.
+    QCOMPARE(quiz->nextAction->shortcut(), QKeySequence(Qt::Key_PageDown));
+    QCOMPARE(quiz->previousAction->shortcut(), QKeySequence(Qt::Key_PageUp));
+    QCOMPARE(quiz->answerAction->shortcut(), QKeySequence(Qt::Key_Space));
+}
+
+void TestFrmFlash::handbookOnF1()
+{
+    QFile handbook(QDir(m_folder.path()).filePath(QStringLiteral("handbook.html")));
+    QVERIFY(handbook.open(QIODevice::WriteOnly));
+    handbook.write("<title>Parlenta handbook</title>");
+    handbook.close();
+    openQuiz(std::nullopt);
+    QVERIFY(activate(quiz));
+    QTest::keyClick(quiz->Command1, Qt::Key_F1);
+    QCOMPARE(m_addresses, QStringList{QUrl::fromLocalFile(handbook.fileName()).toString()});
+    QVERIFY(handbook.remove());
+    QTest::keyClick(quiz->Command1, Qt::Key_F1);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QLatin1String("handbook")), qPrintable(m_messages.first()));
+}
+
+// On a screen scaled to 200% the word pictures are drawn from their 2x
+// pictures, pixel for pixel, not enlarged from the 1x ones.
+void TestFrmFlash::picturesAreSharpAtTwiceTheSize()
+{
+    openQuiz(std::nullopt);
+    for (forms::PictureBox *box : {quiz->Picture1, quiz->Picture2, quiz->Picture3, quiz->Picture5}) {
+        const QImage &sharp = box->sharpPicture();
+        QVERIFY2(!sharp.isNull(), qPrintable(box->objectName()));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(sharp.size(), box->picture().size() * 2);
+        // The whole picture fits its box.
+        QVERIFY2(box->width() >= box->picture().width() && box->height() >= box->picture().height(),
+                 qPrintable(box->objectName()));
+        QImage screen(box->size() * 2, QImage::Format_RGB32);
+        screen.setDevicePixelRatio(2.0);
+        box->render(&screen);
+        const QImage shown = screen.copy(QRect(QPoint(0, 0), sharp.size())).convertToFormat(QImage::Format_RGB32);
+        QImage expected = sharp.convertToFormat(QImage::Format_RGB32);
+        expected.setDevicePixelRatio(1.0);
+        QImage plainShown = shown;
+        plainShown.setDevicePixelRatio(1.0);
+        QCOMPARE(plainShown, expected);
+    }
 }
 
 QTEST_MAIN(TestFrmFlash)

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void speakingPace();
     void speakingPitch_data();
     void speakingPitch();
+    void voiceSuitsThePitch_data();
+    void voiceSuitsThePitch();
     void engineNames_data();
     void engineNames();
 };
@@ -119,14 +121,15 @@ void tst_SpeechMouth::speakingPitch_data()
 
     using G = speech::SpeechVoice::Gender;
     QTest::newRow("unknown, low") << int(G::Unknown) << QList<int>{1, 50, 64, 82, 130, 149} << 86.0 << 150.0;
-    QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 150.0 << 300.0;
-    QTest::newRow("male") << int(G::Male) << QList<int>{1, 40, 66, 82, 99, 100, 110, 140, 150, 200, 288, 65534} << 86.0 << 180.0;
-    QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 150.0 << 300.0;
+    QTest::newRow("unknown, high") << int(G::Unknown) << QList<int>{150, 154, 288, 5000, 65534} << 149.0 << 300.0;
+    QTest::newRow("male") << int(G::Male) << QList<int>{1, 40, 66, 82, 99, 100, 110, 140, 150, 200, 288, 65534} << 86.0 << 300.0;
+    QTest::newRow("female") << int(G::Female) << QList<int>{30, 100, 150, 154, 170, 288} << 86.0 << 300.0;
+    // Characters of both genders keep their order from deep to high.
+    QTest::newRow("man then woman then man") << int(G::Unknown) << QList<int>{100, 154, 288} << 86.0 << 300.0;
 }
 
-// A higher pitch asked for always sounds higher, and every pitch stays in
-// a speaking voice's range: a woman's above 150 Hz, a man's between 86 and
-// 180 Hz.
+// A higher pitch asked for always sounds higher, whoever asks, and every
+// pitch stays in a speaking range, between 86 and 300 Hz.
 void tst_SpeechMouth::speakingPitch()
 {
     QFETCH(int, gender);
@@ -134,9 +137,12 @@ void tst_SpeechMouth::speakingPitch()
     QFETCH(double, lowest);
     QFETCH(double, highest);
     double previous = 0;
-    for (const int hz : asked) {
+    using G = speech::SpeechVoice::Gender;
+    const bool mixed = QByteArray(QTest::currentDataTag()).startsWith("man then");
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const int hz = asked.at(i);
         speech::SpeechVoice voice;
-        voice.gender = speech::SpeechVoice::Gender(gender);
+        voice.gender = mixed ? (i % 2 ? G::Female : G::Male) : G(gender);
         voice.pitchHz = hz;
         const std::optional<double> pitch = speech::speakingPitchHz(voice);
         QVERIFY(pitch);
@@ -147,8 +153,42 @@ void tst_SpeechMouth::speakingPitch()
     }
     // Not asked: the voice's own.
     speech::SpeechVoice voice;
-    voice.gender = speech::SpeechVoice::Gender(gender);
+    voice.gender = G(gender);
     QVERIFY(!speech::speakingPitchHz(voice));
+}
+
+void tst_SpeechMouth::voiceSuitsThePitch_data()
+{
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<int>("asked"); // 0: nothing asked
+    QTest::addColumn<int>("kind");
+
+    using G = speech::SpeechVoice::Gender;
+    using K = speech::VoiceKind;
+    QTest::newRow("a man") << int(G::Male) << 120 << int(K::Male);
+    QTest::newRow("a man, nothing asked") << int(G::Male) << 0 << int(K::Male);
+    QTest::newRow("a man at 170 Hz") << int(G::Male) << 170 << int(K::Male);
+    QTest::newRow("a man at 288 Hz: the clear voice there") << int(G::Male) << 288 << int(K::Female);
+    QTest::newRow("a woman") << int(G::Female) << 200 << int(K::Female);
+    QTest::newRow("a woman at 150 Hz") << int(G::Female) << 150 << int(K::Female);
+    QTest::newRow("a woman at 90 Hz: the clear voice there") << int(G::Female) << 90 << int(K::Male);
+    QTest::newRow("no gender, low") << int(G::Unknown) << 120 << int(K::Male);
+    QTest::newRow("no gender, high") << int(G::Unknown) << 154 << int(K::Female);
+    QTest::newRow("nothing at all") << int(G::Unknown) << 0 << int(K::Default);
+}
+
+// The gender picks the voice, unless the pitch lies where that voice is no
+// longer clear.
+void tst_SpeechMouth::voiceSuitsThePitch()
+{
+    QFETCH(int, gender);
+    QFETCH(int, asked);
+    QFETCH(int, kind);
+    speech::SpeechVoice voice;
+    voice.gender = speech::SpeechVoice::Gender(gender);
+    if (asked)
+        voice.pitchHz = asked;
+    QCOMPARE(int(speech::voiceKind(voice)), kind);
 }
 
 void tst_SpeechMouth::engineNames_data()

@@ -59,12 +59,15 @@ QImage starField(int width, int height, std::uint32_t seed, int starCount)
     return image;
 }
 
-QImage goldenWord(const QString &word, int width, int height)
+QImage goldenWord(const QString &word, int width, int height, int scale)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn in the 1x picture's units; the painter scales the outline itself,
+    // so the 2x picture is the same word with finer edges.
+    painter.scale(scale, scale);
 
     QFont font(QStringLiteral("Liberation Sans"));
     font.setBold(true);
@@ -74,11 +77,10 @@ QImage goldenWord(const QString &word, int width, int height)
     // Scale the word to fill the picture with a small margin.
     const QRectF bounds = path.boundingRect();
     const double margin = 3.0;
-    const double scale = qMin((width - 2 * margin) / bounds.width(),
-                              (height - 2 * margin) / bounds.height());
+    const double fit = qMin((width - 2 * margin) / bounds.width(), (height - 2 * margin) / bounds.height());
     QTransform transform;
     transform.translate(width / 2.0, height / 2.0);
-    transform.scale(scale, scale);
+    transform.scale(fit, fit);
     transform.translate(-bounds.center().x(), -bounds.center().y());
     path = transform.map(path);
 

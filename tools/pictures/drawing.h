@@ -34,7 +34,8 @@ void save(const QImage &image, const QString &path, const char *format = nullptr
 // A star field that tiles seamlessly: stars near an edge wrap to the other side.
 QImage starField(int width, int height, std::uint32_t seed, int starCount);
 
-// A word in golden-yellow rounded letters on black.
-QImage goldenWord(const QString &word, int width, int height);
+// A word in golden-yellow rounded letters on black, width x height at 1x;
+// scale 2 draws the same picture at twice the resolution (for "@2x" files).
+QImage goldenWord(const QString &word, int width, int height, int scale = 1);
 
 } // namespace pictures

@@ -11,13 +11,15 @@ namespace pictures {
 
 namespace {
 
-// The maker's logo: a rounded blue badge with the name in white.
-QImage logo()
+// The maker's logo: a rounded blue badge with the name in white; scale 2
+// draws it at twice the resolution.
+QImage logo(int scale = 1)
 {
-    QImage image(96, 29, QImage::Format_RGB32);
+    QImage image(96 * scale, 29 * scale, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     QLinearGradient badge(0, 0, 0, 29);
     badge.setColorAt(0.0, QColor(70, 140, 235));
     badge.setColorAt(1.0, QColor(20, 55, 140));
@@ -145,10 +147,24 @@ void writeResourcePictures(const QString &dir)
         save(icon(side), out.filePath(QStringLiteral("icon-%1.png").arg(side)));
     save(bolt(), out.filePath(QStringLiteral("bolt.png")));
     save(blueArrow(), out.filePath(QStringLiteral("arrow.png")));
-    save(goldenWord(QStringLiteral("Previous"), 142, 37), out.filePath(QStringLiteral("previous.png")));
-    save(goldenWord(QStringLiteral("Answer"), 136, 39), out.filePath(QStringLiteral("answer.png")));
-    save(goldenWord(QStringLiteral("Next"), 93, 39), out.filePath(QStringLiteral("next.png")));
-    save(goldenWord(QStringLiteral("Exit"), 78, 43), out.filePath(QStringLiteral("exit.png")));
+    // Every picture a window shows comes at 1x and, as "name@2x.png", at 2x
+    // for screens scaled to 150% and more.
+    save(logo(2), out.filePath(QStringLiteral("logo@2x.png")));
+    const struct
+    {
+        const char *word;
+        const char *file;
+        int width;
+        int height;
+    } words[] = {{"Previous", "previous", 142, 37}, {"Answer", "answer", 136, 39},
+                 {"Next", "next", 93, 39}, {"Exit", "exit", 78, 43}};
+    for (const auto &word : words) {
+        for (const int scale : {1, 2}) {
+            const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+            save(goldenWord(QLatin1String(word.word), word.width, word.height, scale),
+                 out.filePath(QLatin1String(word.file) + suffix + QStringLiteral(".png")));
+        }
+    }
 }
 
 void writeDesktopIcons(const QString &dir)
