@@ -81,7 +81,9 @@ binary::ErrorOr<Sheet> readAnkiText(QStringView text, const QString &source, con
         QStringView raw = text.sliced(at, end - at);
         if (raw.endsWith(u'\r'))
             raw.chop(1);
-        const auto [key, value] = headerLine(raw);
+        const auto header = headerLine(raw);
+        const QString &key = header.first;
+        const QString &value = header.second;
         if (key.isEmpty())
             break;
         auto column = [&]() -> binary::ErrorOr<int> {

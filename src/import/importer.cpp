@@ -110,6 +110,17 @@ binary::ErrorOr<Sheet> readText(const QByteArray &bytes, Format format, const QS
     return delimitedSheet(std::move(records), source, options.headerRow);
 }
 
+// A field as the quiz shows it: without surrounding white space and without
+// the byte order marks that files joined together leave at a field's start
+// (which a bank could not store either: in Jet text they mark compression).
+QString cleaned(const QString &field)
+{
+    QString text = field.trimmed();
+    while (text.startsWith(u'\uFEFF'))
+        text = text.sliced(1).trimmed();
+    return text;
+}
+
 } // namespace
 
 Format detectFormat(const QByteArray &head, const QString &fileName)
@@ -192,8 +203,8 @@ binary::ErrorOr<QList<Question>> questionsOf(const Sheet &sheet, int questionCol
                 return fault(QStringLiteral("duplicate ID %1 (first on %2 %3)").arg(record.id, sheet.unit).arg(*earlier));
             firstLineOfId.insert(record.id, record.line);
         }
-        const QString question = record.fields.value(questionColumn).trimmed();
-        const QString answer = record.fields.value(answerColumn).trimmed();
+        const QString question = cleaned(record.fields.value(questionColumn));
+        const QString answer = cleaned(record.fields.value(answerColumn));
         if (question.isEmpty())
             return fault(QStringLiteral("empty question"));
         if (answer.isEmpty())

@@ -263,6 +263,16 @@ void TestImport::choosesColumns()
     QCOMPARE(sheet->columns.first(), QStringLiteral("Column 1"));
 
     QVERIFY(questionsOf(*sheet, 3, 3).isError());
+
+    // Byte order marks left inside a field by joined files are dropped.
+    Sheet joined;
+    joined.source = QStringLiteral("joined.csv");
+    joined.columns = {QStringLiteral("Q"), QStringLiteral("A")};
+    joined.records = {{1, {QStringLiteral("\uFEFF question "), QStringLiteral(" \uFEFFanswer")}, {}}};
+    questions = questionsOf(joined);
+    QVERIFY(questions.hasValue());
+    QCOMPARE(questions->first().question, QStringLiteral("question"));
+    QCOMPARE(questions->first().answer, QStringLiteral("answer"));
     QVERIFY(questionsOf(*sheet, 0, 9).isError());
 }
 
