@@ -2,7 +2,7 @@
 
 #include "import/delimited.h"
 #include "import/htmltext.h"
-#include "import/inputfile.h"
+#include "binary/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +16,13 @@
 
 #include <zip.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
 #include <atomic>
 #include <memory>
 
@@ -28,6 +35,11 @@ namespace {
 
 constexpr qsizetype ProgressEvery = 1024;
 constexpr char FieldSeparator = 0x1f;
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
 
 struct ZipDiscard
 {
@@ -273,9 +285,20 @@ binary::ErrorOr<Sheet> readArchive(zip_t *archive, const QString &source, const 
 binary::ErrorOr<Sheet> readAnkiPackage(const QString &path, const Progress &progress)
 {
     const QString source = QFileInfo(path).fileName();
-    RETURN_IF_ERROR(checkInputFile(path, MaxPackageSize));
+    // The archive is read through the descriptor that was checked, so a file
+    // swapped for a pipe or a device after the check is never read.
+    TRY_ASSIGN(const std::unique_ptr<QFile> file, binary::openRegularFile(path, {QStringLiteral("deck package"), MaxPackageSize}));
     int code = 0;
+#ifdef Q_OS_UNIX
+    const int descriptor = ::dup(file->handle());
+    if (descriptor < 0)
+        return brokenPackage(source, QString::fromLocal8Bit(std::strerror(errno)));
+    ZipArchive archive(zip_fdopen(descriptor, ZIP_RDONLY, &code));
+    if (!archive)
+        ::close(descriptor);
+#else
     ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+#endif
     if (!archive)
         return brokenPackage(source, zipErrorText(code));
     return readArchive(archive.get(), source, progress);

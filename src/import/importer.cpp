@@ -3,9 +3,10 @@
 #include "import/ankipackage.h"
 #include "import/ankitext.h"
 #include "import/delimited.h"
-#include "import/inputfile.h"
 #include "import/kvtml.h"
 #include "import/textdecoding.h"
+
+#include "binary/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,7 +169,7 @@ binary::ErrorOr<Sheet> readSheet(const QString &path, const ReadOptions &options
     }
     if (*format == Format::AnkiPackage)
         return readAnkiPackage(path, options.progress);
-    TRY_ASSIGN(const QByteArray bytes, readInputFile(path, MaxTextFileSize));
+    TRY_ASSIGN(const QByteArray bytes, binary::readRegularFile(path, {QStringLiteral("question file"), MaxTextFileSize}));
     ReadOptions known = options;
     known.format = format;
     return readSheetBytes(bytes, source, known);

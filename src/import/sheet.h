@@ -13,6 +13,13 @@ namespace import {
 inline constexpr qsizetype MaxColumns = 256;
 inline constexpr qsizetype MaxRecords = 1'000'000;
 
+// The largest text file (CSV, TSV, note export, vocabulary file) and the
+// largest deck package the importer reads. A hundred thousand flash cards
+// take a few tens of megabytes; a deck package also carries its pictures
+// and sounds, which are skipped.
+inline constexpr qint64 MaxTextFileSize = 64 * 1024 * 1024;
+inline constexpr qint64 MaxPackageSize = 256 * 1024 * 1024;
+
 // The kinds of file the importer reads.
 enum class Format {
     Delimited,   // CSV or TSV as spreadsheets write them
