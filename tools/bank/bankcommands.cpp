@@ -2,6 +2,7 @@
 
 #include "banksource.h"
 #include "dumpcommand.h"
+#include "importcommand.h"
 
 #include "jet/database.h"
 #include "jet/jet4writer.h"
@@ -217,11 +218,14 @@ int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
         }
     }
     if (arguments.isEmpty()) {
-        err << "Give a command: build, dump or check.\n";
+        err << "Give a command: build, import, dump or check.\n";
         err << Usage;
         return ExitUsage;
     }
     const QString command = arguments.first();
+    // import reads its own options.
+    if (command == u"import")
+        return runImport(arguments.mid(1), out, err);
     std::vector<std::string> rest;
     for (qsizetype i = 1; i < arguments.size(); ++i)
         rest.push_back(arguments[i].toStdString());
