@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -62,8 +63,9 @@ constexpr Section Sections[] = {
     {"FlashD", "Section D", "Section (D)"},
 };
 
+// A section of the program's own bank holds 40 questions; a bank of the
+// user's may hold more, and then its last question ends the section.
 constexpr int QuestionsPerSection = 40;
-constexpr int LastQuestion = 40;
 constexpr int AutoNextIntervalMs = 30000;
 
 const char WelcomeText[] = "Welcome to the Parlenta for Lumacore 1.8 Vantrel Certified Administration, "
@@ -471,17 +473,30 @@ void frmFlash::load()
         Picture2->hide();
         Picture3->hide();
     }
-    // The question-number list is filled whatever became of the character,
-    // so the jump works in a quiz without one too.
-    for (int number = 1; number <= QuestionsPerSection; ++number)
-        Combo1->addItem(QString::number(number));
-    Combo1->setCurrentIndex(-1);
-    Combo1->clearEditText();
-
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed)
         reportBankFailure(refreshed.errorMessage());
+    // The question-number list is filled whatever became of the character,
+    // so the jump works in a quiz without one too.
+    fillQuestionList();
     Command1->setFocus();
+}
+
+int frmFlash::lastQuestion() const
+{
+    return std::max(QuestionsPerSection, datPrimaryRS->Recordset().RecordCount());
+}
+
+void frmFlash::fillQuestionList()
+{
+    const int last = lastQuestion();
+    if (Combo1->count() != last) {
+        Combo1->clear();
+        for (int number = 1; number <= last; ++number)
+            Combo1->addItem(QString::number(number));
+    }
+    Combo1->setCurrentIndex(-1);
+    Combo1->clearEditText();
 }
 
 void frmFlash::openBank()
@@ -577,7 +592,7 @@ void frmFlash::chooseSection(int section)
     questionChanged(true);
     speakAboutQuestion(QString::fromLatin1(Sections[section].announcement));
     speakAboutQuestion(Text1->toPlainText());
-    Combo1->clearEditText();
+    fillQuestionList();
     Text2->setVisible(Check2->isChecked());
 }
 
@@ -636,11 +651,12 @@ bool frmFlash::advance(bool wrap)
                                     .arg(Text3->text()));
         return false;
     }
-    // Next stops at question 40; the automatic advance starts again after
-    // the section's last record, so a bank of any size keeps cycling.
+    // Next stops at the section's last question (40 in the program's own
+    // bank); the automatic advance starts again after the section's last
+    // record, so a bank of any size keeps cycling.
     const int position = recordset.AbsolutePosition();
     const bool atEnd = wrap ? position >= 0 && position == recordset.RecordCount() - 1
-                            : *number == LastQuestion;
+                            : *number == lastQuestion();
     if (!atEnd) {
         jet::Status moved = recordset.MoveNext();
         if (moved && recordset.isEOF())

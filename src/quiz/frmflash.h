@@ -165,6 +165,9 @@ private:
     // A box the user can type into.
     static bool isEditable(const QWidget *control);
     void openBank();
+    // The number of the section's last question and the jump list 1..that.
+    int lastQuestion() const;
+    void fillQuestionList();
     QString bankPassword();
     // Reports a bank that could not be read, with the settings file behind it
     // when that file could not be read either.

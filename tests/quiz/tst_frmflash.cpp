@@ -162,6 +162,7 @@ private Q_SLOTS:
     void navigation();
     void automaticAdvanceWrapsAndReadsQuestionOne_data();
     void automaticAdvanceWrapsAndReadsQuestionOne();
+    void sectionOfAnySize();
     void navigationFailurePath();
     void answerAndShowAnswers();
     void autoNextTimer();
@@ -677,6 +678,42 @@ void TestFrmFlash::automaticAdvanceWrapsAndReadsQuestionOne()
         QCOMPARE(shownId(), 2);
         QCOMPARE(spoken(), (QStringList{question(2, b), answer(2, b)}));
     }
+}
+
+// A section of 120 questions: the jump list offers 1..120, Next goes past 40
+// and stops at 120; the bank's 40-question section still offers 1..40.
+void TestFrmFlash::sectionOfAnySize()
+{
+    QVERIFY(writeBank(120));
+    const auto restore = qScopeGuard([this] { QVERIFY(writeBank(3)); });
+    const QString b = QStringLiteral("FlashB");
+
+    openQuiz(m_characterPath);
+    QCOMPARE(quiz->Combo1->count(), 40); // Section A's list before any choice
+    chooseSection(quiz->Command6);
+    QCOMPARE(quiz->Combo1->count(), 120);
+    QCOMPARE(quiz->Combo1->itemText(119), QStringLiteral("120"));
+
+    quiz->Combo1->setCurrentIndex(39);
+    quiz->Combo1_Click();
+    m_requests.clear();
+    QTest::mouseClick(quiz->Picture3, Qt::LeftButton);
+    QCOMPARE(shownId(), 41);
+    QCOMPARE(spoken(), QStringList{question(41, b)});
+
+    quiz->Combo1->setCurrentIndex(119);
+    quiz->Combo1_Click();
+    QCOMPARE(shownId(), 120);
+    QCOMPARE(quiz->Text1->toPlainText(), question(120, b));
+    m_requests.clear();
+    QTest::mouseClick(quiz->Picture3, Qt::LeftButton);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(shownId(), 120);
+    QCOMPARE(spoken(), QStringList());
+
+    chooseSection(quiz->Command1);
+    QCOMPARE(quiz->Combo1->count(), 40);
+    QCOMPARE(quiz->Combo1->currentText(), QString());
 }
 
 void TestFrmFlash::navigationFailurePath()

@@ -1,6 +1,7 @@
 #include "bankcommands.h"
 
 #include "banksource.h"
+#include "importcommand.h"
 
 #include "binary/regularfile.h"
 #include "jet/database.h"
@@ -20,13 +21,17 @@ namespace {
 const QString ToolName = QStringLiteral("parlenta-bank");
 
 const char Description[] =
-    "Builds, dumps and checks Parlenta question banks (Jet .mdb files).\n"
+    "Builds, imports, dumps and checks Parlenta question banks (Jet .mdb files).\n"
     "\n"
     "Commands:\n"
     "  build (--settings INI | --password-file PWFILE) OUTPUT.mdb SOURCE...\n"
     "      Writes a new bank with one table per SOURCE (.tsv or .csv, UTF-8),\n"
     "      named after the file. The database password is the [Bank] Password\n"
     "      of the settings file INI, or the first line of PWFILE.\n"
+    "  import [OPTIONS] OUTPUT.mdb FILE\n"
+    "      Writes a new bank with the questions of a CSV/TSV file, an Anki deck\n"
+    "      or note export or a .kvtml vocabulary file in one section\n"
+    "      (parlenta-bank import --help lists its options).\n"
     "  dump [--settings INI | --password-file PWFILE] [-b strip|raw|octal|hex]\n"
     "       FILE [TABLE]\n"
     "      Lists the user tables of FILE, or writes TABLE as CSV. Binary and OLE\n"
@@ -83,12 +88,12 @@ binary::ErrorOr<QString> readPasswordFile(const QString &path)
     return QString::fromUtf8(line);
 }
 
-// The database password named by the options: the settings file's [Bank]
-// Password, the first line of a password file, or none.
-binary::ErrorOr<QString> password(const Options &options)
+} // namespace
+
+binary::ErrorOr<QString> bankPassword(const QString &settingsFile, const QString &passwordFile)
 {
-    if (!options.settingsFile.isEmpty()) {
-        const QString &path = options.settingsFile;
+    if (!settingsFile.isEmpty()) {
+        const QString &path = settingsFile;
         RETURN_IF_ERROR(binary::checkRegularFile(path, SettingsFile));
         QSettings settings(path, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
@@ -98,9 +103,16 @@ binary::ErrorOr<QString> password(const Options &options)
             return binary::Error::plain(path, QStringLiteral("the settings file has no [Bank] Password."));
         return value.toString();
     }
-    if (!options.passwordFile.isEmpty())
-        return readPasswordFile(options.passwordFile);
+    if (!passwordFile.isEmpty())
+        return readPasswordFile(passwordFile);
     return QString();
+}
+
+namespace {
+
+binary::ErrorOr<QString> password(const Options &options)
+{
+    return bankPassword(options.settingsFile, options.passwordFile);
 }
 
 binary::ErrorOr<jet::Database> openDatabase(const Options &options, const QString &path)
@@ -392,6 +404,9 @@ std::optional<QString> usageProblem(const QString &command, const Options &optio
 
 int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
 {
+    // import reads options of its own.
+    if (!arguments.isEmpty() && arguments.first() == u"import")
+        return runImport(arguments.mid(1), out, err);
     QCommandLineParser parser;
     toolcli::prepare(parser, QString::fromUtf8(Description));
     const QCommandLineOption settingsOption(QStringLiteral("settings"),
@@ -404,7 +419,7 @@ int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
                                           QStringLiteral("How dump writes Binary and OLE values: strip, raw, octal or hex."),
                                           QStringLiteral("MODE"), QStringLiteral("raw"));
     parser.addOptions({settingsOption, passwordFileOption, binaryOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("build, dump or check."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("build, import, dump or check."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The files and table the command works on."),
                                  QStringLiteral("FILE..."));
 
@@ -427,7 +442,7 @@ int run(const QStringList &arguments, QIODevice &out, QTextStream &err)
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("give a command: build, dump or check."));
+        return usageError(QStringLiteral("give a command: build, import, dump or check."));
     const QString command = positional.takeFirst();
     if (command == u"help") {
         out.write(toolcli::usageText(parser, ToolName).toUtf8());
