@@ -153,7 +153,7 @@ void rollback(QSqlDatabase &db)
 
 // Opens the database at path under connection and makes it ready for use:
 // write-ahead log, schema, a check that it reads whole and can be written.
-std::optional<OpenFailure> openDatabase(const QString &connection, const QString &path, qint64 nowMs)
+std::optional<OpenFailure> openDatabase(const QString &connection, const QString &path, qint64 nowMs, Record::Check check)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -165,7 +165,16 @@ std::optional<OpenFailure> openDatabase(const QString &connection, const QString
     // The checks come before anything is written, so that a damaged file is
     // moved aside just as it was found and a newer one is left as it is.
     QVariant value;
-    if (auto failed = run(db, path, QStringLiteral("PRAGMA quick_check"), &value))
+    // The quick look reads the schema and the small table of cards; the marks
+    // themselves, nearly all of the file, are read in full only when asked.
+    QString checkSql = QStringLiteral("PRAGMA quick_check");
+    if (check == Record::Check::Quick) {
+        if (auto failed = run(db, path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'card'"), &value))
+            return failed;
+        if (value.toInt() > 0)
+            checkSql = QStringLiteral("PRAGMA quick_check(card)");
+    }
+    if (auto failed = run(db, path, checkSql, &value))
         return failed;
     if (value.toString() != QLatin1String("ok"))
         return OpenFailure{binary::Error::plain(shown, value.toString()), true};
@@ -234,7 +243,7 @@ std::optional<QString> moveAside(const QString &path, const QDateTime &now)
 
 } // namespace
 
-binary::ErrorOr<Record::Opened> Record::open(const QString &path, Clock clock)
+binary::ErrorOr<Record::Opened> Record::open(const QString &path, Clock clock, Check check)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
@@ -246,7 +255,7 @@ binary::ErrorOr<Record::Opened> Record::open(const QString &path, Clock clock)
     const QDateTime now = clock();
     QString notice;
     QString connection = newConnectionName();
-    std::optional<OpenFailure> failed = openDatabase(connection, path, now.toMSecsSinceEpoch());
+    std::optional<OpenFailure> failed = openDatabase(connection, path, now.toMSecsSinceEpoch(), check);
     if (failed && failed->damaged) {
         closeDatabase(connection);
         const std::optional<QString> aside = moveAside(path, now);
@@ -256,7 +265,7 @@ binary::ErrorOr<Record::Opened> Record::open(const QString &path, Clock clock)
         notice = QObject::tr("Your progress record %1 was damaged (%2). It has been moved to %3 and a new record started.")
                      .arg(shown, failed->error.message(), QDir::toNativeSeparators(*aside));
         connection = newConnectionName();
-        failed = openDatabase(connection, path, now.toMSecsSinceEpoch());
+        failed = openDatabase(connection, path, now.toMSecsSinceEpoch(), check);
     }
     if (failed) {
         closeDatabase(connection);
@@ -467,27 +476,34 @@ binary::ErrorOr<QMap<QString, QList<int>>> Record::reviewsPerDay(const QString &
         return perSection;
     const QDate today = m_clock().toTimeZone(zone).date();
     const QDate first = today.addDays(-(days - 1));
+    // Each day runs from its midnight to the next in the zone, so that days of
+    // 23 or 25 hours count as they were lived.
+    QList<qint64> midnights;
+    for (int day = 0; day <= days; ++day)
+        midnights.append(QDateTime(first.addDays(day), QTime(0, 0), zone).toMSecsSinceEpoch());
+
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT c.section, count(*) FROM review r JOIN card c ON c.card = r.card"
-                                 " WHERE c.bank = ? AND r.at >= ? AND r.at < ? GROUP BY c.section"));
-    // One count a day between that day's midnights in the zone, so that days
-    // of 23 or 25 hours count as they were lived.
-    for (int day = 0; day < days; ++day) {
-        const QDate date = first.addDays(day);
-        query.addBindValue(bank);
-        query.addBindValue(QDateTime(date, QTime(0, 0), zone).toMSecsSinceEpoch());
-        query.addBindValue(QDateTime(date.addDays(1), QTime(0, 0), zone).toMSecsSinceEpoch());
-        if (!query.exec())
-            return failure(query.lastError());
-        while (query.next()) {
-            QList<int> &counts = perSection[query.value(0).toString()];
-            if (counts.isEmpty())
-                counts.fill(0, days);
-            counts[day] = query.value(1).toInt();
-        }
-        query.finish();
+    // Reviews first, by time, then their cards: only the days asked for are read.
+    query.prepare(QStringLiteral("SELECT r.at, c.section FROM review r CROSS JOIN card c ON c.card = r.card"
+                                 " WHERE r.at >= ? AND r.at < ? AND c.bank = ?"));
+    query.addBindValue(midnights.first());
+    query.addBindValue(midnights.last());
+    query.addBindValue(bank);
+    if (!query.exec())
+        return failure(query.lastError());
+    while (query.next()) {
+        const qint64 at = query.value(0).toLongLong();
+        const auto day = std::upper_bound(midnights.cbegin(), midnights.cend(), at) - midnights.cbegin() - 1;
+        if (day < 0 || day >= days)
+            continue;
+        QList<int> &counts = perSection[query.value(1).toString()];
+        if (counts.isEmpty())
+            counts.fill(0, days);
+        ++counts[day];
     }
+    if (query.lastError().isValid())
+        return failure(query.lastError());
     return perSection;
 }
 

@@ -71,10 +71,14 @@ public:
     // What open() found besides the record it opened.
     struct Opened;
 
+    // How much of the file open() reads to see that it is sound: the schema
+    // and the questions' states, or every page.
+    enum class Check { Quick, Full };
+
     // Opens the record at path, making it and its folder if missing. A file
     // that is not a sound record of ours is moved aside and a new record
     // started; Opened::notice then says so.
-    static binary::ErrorOr<Opened> open(const QString &path, Clock clock = systemClock());
+    static binary::ErrorOr<Opened> open(const QString &path, Clock clock = systemClock(), Check check = Check::Quick);
     ~Record();
     Record(const Record &) = delete;
     Record &operator=(const Record &) = delete;

@@ -45,7 +45,7 @@ std::optional<T> Recorder::attempt(Call call)
     if (!m_reopened) {
         m_reopened = true;
         m_record.reset();
-        auto opened = Record::open(m_path, m_clock);
+        auto opened = Record::open(m_path, m_clock, Record::Check::Full);
         if (opened.hasValue()) {
             m_record = std::move(opened->record);
             if (!opened->notice.isEmpty())

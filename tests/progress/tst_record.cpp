@@ -124,6 +124,7 @@ private Q_SLOTS:
 
     void damagedRecordMovedAside_data();
     void damagedRecordMovedAside();
+    void damageFoundInUse();
     void unusablePlaces_data();
     void unusablePlaces();
     void recorderSaysOnce();
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void fullDisk();
 
 private:
+    // Fills a record, then spoils it as damage says; returns the spoilt bytes.
+    QByteArray spoilRecord(const QByteArray &damage);
     std::unique_ptr<Record> openRecord(const QString &name = QStringLiteral("progress.sqlite"));
     QString pathOf(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
 
@@ -331,6 +334,50 @@ void TestRecord::keptAcrossRuns()
     QCOMPARE(integrity(pathOf(QStringLiteral("progress.sqlite"))), QStringLiteral("ok"));
 }
 
+QByteArray TestRecord::spoilRecord(const QByteArray &damage)
+{
+    const QString path = pathOf(QStringLiteral("progress.sqlite"));
+    {
+        auto record = openRecord();
+        if (!record)
+            return {};
+        for (int n = 0; n < 400; ++n) {
+            if (!record->mark(Bank, SectionA, cardOf(n % 40 + 1), Grade::Good))
+                return {};
+        }
+    }
+    {
+        // Fold the log into the file so the damage is all in one place.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fold"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fold"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.size() <= 8192)
+        return {};
+    if (damage == "garbage")
+        bytes = QByteArray(bytes.size(), 'x');
+    else if (damage == "truncate")
+        bytes.truncate(bytes.size() / 2 + 100);
+    else if (damage == "zero")
+        bytes.replace(4096, bytes.size() - 8192, QByteArray(bytes.size() - 8192, '\0'));
+    else if (damage == "header")
+        bytes.truncate(100);
+    if (!file.resize(0) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    return bytes;
+}
+
+
 void TestRecord::damagedRecordMovedAside_data()
 {
     QTest::addColumn<QByteArray>("damage"); // how the file is spoilt
@@ -344,39 +391,10 @@ void TestRecord::damagedRecordMovedAside()
 {
     QFETCH(QByteArray, damage);
     const QString path = pathOf(QStringLiteral("progress.sqlite"));
-    {
-        auto record = openRecord();
-        QVERIFY(record);
-        for (int n = 0; n < 400; ++n)
-            QVERIFY(record->mark(Bank, SectionA, cardOf(n % 40 + 1), Grade::Good));
-    }
-    {
-        // Fold the log into the file so the damage is all in one place.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fold"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fold"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    QVERIFY(bytes.size() > 8192);
-    if (damage == "garbage")
-        bytes = QByteArray(bytes.size(), 'x');
-    else if (damage == "truncate")
-        bytes.truncate(bytes.size() / 2 + 100);
-    else if (damage == "zero")
-        bytes.replace(4096, bytes.size() - 8192, QByteArray(bytes.size() - 8192, '\0'));
-    else if (damage == "header")
-        bytes.truncate(100);
-    QVERIFY(file.resize(0));
-    QVERIFY(file.write(bytes) == bytes.size());
-    file.close();
+    const QByteArray bytes = spoilRecord(damage);
+    QVERIFY(!bytes.isEmpty());
 
-    auto opened = Record::open(path, m_clock.clock());
+    auto opened = Record::open(path, m_clock.clock(), Record::Check::Full);
     QVERIFY2(opened, qPrintable(opened.errorMessage()));
     QVERIFY(!opened->notice.isEmpty());
     const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("progress.sqlite.damaged-*")});
@@ -390,6 +408,23 @@ void TestRecord::damagedRecordMovedAside()
     QCOMPARE(record.reviewCount().value(), 0);
     QVERIFY(record.mark(Bank, SectionA, cardOf(1), Grade::Good));
     QCOMPARE(integrity(path), QStringLiteral("ok"));
+}
+
+void TestRecord::damageFoundInUse()
+{
+    QVERIFY(!spoilRecord("zero").isEmpty());
+    // However deep the damage, the learner hears of it once and goes on
+    // recording in a new record.
+    progress::Recorder recorder;
+    QSignalSpy messages(&recorder, &progress::Recorder::message);
+    recorder.open(pathOf(QStringLiteral("progress.sqlite")), m_clock.clock());
+    for (int id = 1; id <= 3; ++id)
+        QVERIFY(recorder.mark(Bank, SectionA, cardOf(id), Grade::Good));
+    QVERIFY(recorder.isRecording());
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().first().toString().contains(QStringLiteral("moved")));
+    QCOMPARE(recorder.record()->reviewCount().value(), 3);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("progress.sqlite.damaged-*")}).size(), 1);
 }
 
 void TestRecord::unusablePlaces_data()
