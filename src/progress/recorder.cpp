@@ -78,4 +78,21 @@ std::optional<QList<int>> Recorder::drillOrder(const QString &bank, const QStrin
     return attempt<QList<int>>([&](Record &record) { return record.drillOrder(bank, section, cards); });
 }
 
+std::optional<QMap<QString, QList<int>>> Recorder::reviewsPerDay(const QString &bank, int days)
+{
+    return attempt<QMap<QString, QList<int>>>([&](Record &record) { return record.reviewsPerDay(bank, days); });
+}
+
+bool Recorder::resetSection(const QString &bank, const QString &section)
+{
+    // Success has no value of its own; a flag stands in for it.
+    return attempt<bool>([&](Record &record) -> binary::ErrorOr<bool> {
+               auto reset = record.resetSection(bank, section);
+               if (reset.isError())
+                   return reset.error();
+               return true;
+           })
+        .value_or(false);
+}
+
 } // namespace progress

@@ -32,6 +32,8 @@ public:
     // cannot be read.
     std::optional<SectionCounts> counts(const QString &bank, const QString &section, const QList<Card> &cards);
     std::optional<QList<int>> drillOrder(const QString &bank, const QString &section, const QList<Card> &cards);
+    std::optional<QMap<QString, QList<int>>> reviewsPerDay(const QString &bank, int days);
+    bool resetSection(const QString &bank, const QString &section);
 
     // Stops recording for the reason given and says so, unless it has already.
     void stop(const binary::Error &error);
