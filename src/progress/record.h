@@ -33,13 +33,6 @@ struct Card
 };
 QByteArray fingerprint(const QString &questionText);
 
-// Where a question stands for the learner.
-enum class Standing {
-    New, // never marked
-    Learning, // missed last time, or due again
-    Known, // known last time and not yet due
-};
-
 struct CardState
 {
     MemoryState memory;
@@ -50,11 +43,13 @@ struct CardState
     int lapses = 0;
 };
 
+// Where the questions of a section stand: known (known last time and not due
+// again yet), learning (missed last time, or due again) and new (never marked).
 struct SectionCounts
 {
     int known = 0;
     int learning = 0;
-    int fresh = 0; // never marked
+    int fresh = 0;
     int total() const { return known + learning + fresh; }
 };
 
