@@ -14,6 +14,7 @@
 #include "forms/userfiles.h"
 #include "forms/windowregistry.h"
 #include "jet/datacontrol.h"
+#include "quiz/quizprogress.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -94,6 +95,10 @@ frmFlash::frmFlash(QWidget *parent)
     bindToRecordset();
     setUpKeyboard();
     arrangeMenuAndClient();
+    QList<QuizSection> sections;
+    for (const Section &section : Sections)
+        sections.append({QString::fromLatin1(section.table), QString::fromLatin1(section.label)});
+    progress = new QuizProgress(this, sections);
 }
 
 frmFlash::~frmFlash() = default;
@@ -594,6 +599,7 @@ void frmFlash::chooseSection(int section)
     speakAboutQuestion(Text1->toPlainText());
     fillQuestionList();
     Text2->setVisible(Check2->isChecked());
+    progress->sectionChosen();
 }
 
 // The four section buttons share one path; each passes its row of Sections.
@@ -688,6 +694,10 @@ bool frmFlash::advance(bool wrap)
 void frmFlash::Picture1_Click()
 {
     Combo1->clearEditText();
+    if (progress->isDrilling()) {
+        progress->drillStep(-1);
+        return;
+    }
     jet::Recordset &recordset = datPrimaryRS->Recordset();
     if (recordset.AbsolutePosition() > 0) {
         const jet::Status moved = recordset.MovePrevious();
@@ -716,6 +726,10 @@ void frmFlash::Picture2_Click()
 void frmFlash::Picture3_Click()
 {
     Combo1->clearEditText();
+    if (progress->isDrilling()) {
+        progress->drillStep(1);
+        return;
+    }
     if (advance(false))
         answerStep();
 }
@@ -731,6 +745,10 @@ void frmFlash::Picture5_Click()
 void frmFlash::Timer1_Timer()
 {
     Combo1->clearEditText();
+    if (progress->isDrilling()) {
+        progress->drillStep(1);
+        return;
+    }
     if (advance(true))
         answerStep();
 }

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QuizProgress;
 
 namespace agent {
 class AgentControl;
@@ -89,6 +90,8 @@ public:
     QCheckBox *Check2 = nullptr;
     QCheckBox *Check3 = nullptr;
     agent::AgentControl *MyAgent = nullptr;
+    // The learner's marks, the drill and the progress window.
+    QuizProgress *progress = nullptr;
 
     // The character the window talks to, or none.
     character::CharacterHolder characterHolder;
@@ -133,6 +136,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class QuizProgress;
+
     void createControls();
     void createHelpers();
     void createMenus();

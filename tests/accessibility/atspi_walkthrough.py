@@ -9,8 +9,11 @@ run_atspi_check.sh, with the path of the built program:
 
 It starts the program, accepts the terms, picks the bundled character in the
 file dialog, chooses a section, goes forward and back, shows an answer, ticks
-"Show Answers" and "Auto Next - 30 sec" and waits for their effects, hides the
-character (at once) and shows it again, ticks "Questions Read by Screen Reader", picks a colour from the palette of "Fonts / Colors",
+"Show Answers" and "Auto Next - 30 sec" and waits for their effects, marks a
+question "Missed it" and the next "Knew it", drills the missed one from the
+Quiz menu and opens the progress window, hides the character (at once) and
+shows it again, ticks "Questions Read by Screen Reader", picks a colour from
+the palette of "Fonts / Colors",
 opens About from the Help menu, follows a link (into a stand-in browser that
 only writes the address down), closes About with OK and ends the program with
 Exit. Every step prints one line; the exit status is 0
@@ -152,6 +155,8 @@ class Walkthrough:
             # No desktop's own opener: the address goes to the stand-in.
             "XDG_CURRENT_DESKTOP": "",
             "PATH": self.scratch + os.pathsep + env.get("PATH", ""),
+            # The learner's record goes to the scratch folder, not the user's.
+            "XDG_DATA_HOME": os.path.join(self.scratch, "data"),
         })
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env)
 
@@ -247,6 +252,42 @@ class Walkthrough:
             act(box, "Toggle")
             wait_for("Show Answers cleared and the answer hidden", lambda: not checked(box) and not showing(answer))
         self.step('"Show Answers" ticked shows every answer', show_answers)
+
+        def menu_item(name):
+            return wait_for("menu item %r" % name,
+                            lambda: find(quiz, "check menu item", name) or find(quiz, "menu item", name))
+
+        def mark_and_drill():
+            start = int(text_of(number))
+            act(self.control(quiz, "push button", "Answer"), "Press")
+            missed = self.control(quiz, "push button", "Missed it")
+            wait_for('"Missed it" offered with the answer', lambda: showing(missed))
+            act(missed, "Press")
+            wait_for("the next question after the mark", lambda: text_of(number) == str(start + 1))
+            act(self.control(quiz, "push button", "Answer"), "Press")
+            knew = self.control(quiz, "push button", "Knew it")
+            wait_for('"Knew it" offered with the answer', lambda: showing(knew))
+            act(knew, "Press")
+            wait_for("the next question after the mark", lambda: text_of(number) == str(start + 2))
+            drill = menu_item("Drill")
+            self.note(drill)
+            act(drill, "Toggle", "Press", "Click")
+            wait_for("the drill on the missed question", lambda: text_of(number) == str(start))
+            act(drill, "Toggle", "Press", "Click")
+            act(self.control(quiz, "push button", "Next"), "Press")
+            wait_for("the usual order again", lambda: text_of(number) == str(start + 1))
+        self.step('"Missed it", "Knew it" and Quiz > Drill', mark_and_drill)
+
+        def progress_window():
+            item = menu_item("Progress...")
+            self.note(item)
+            act(item, "Press", "Click")
+            window = self.window("frame", name="Progress")
+            self.note(window)
+            self.control(window, "table", "Progress by section")
+            act(self.control(window, "push button", "Close"), "Press")
+            wait_for("the progress window closed", lambda: find(self.app, "frame", name="Progress", depth=1) is None)
+        self.step("Quiz > Progress... opened and closed", progress_window)
 
         def auto_next():
             box = self.control(quiz, "check box", "Auto Next - 30 sec")
