@@ -39,11 +39,8 @@ binary::ErrorOr<void> PictureBox::loadPicture(const QString &path)
     // Read through the one door for outside files: a named pipe or a device
     // in a picture's place is refused rather than waited on or read forever.
     binary::ErrorOr<QByteArray> bytes = binary::readRegularFile(path, {tr("picture"), MaxPictureFileBytes});
-    if (!bytes) {
-        if (error)
-            *error = tr("Cannot read %1").arg(bytes.errorMessage());
-        return false;
-    }
+    if (!bytes)
+        return binary::Error(tr("Cannot read %1").arg(bytes.errorMessage()));
     QBuffer buffer(&bytes.value());
     QImageReader reader(&buffer);
     const QSize size = reader.size();

@@ -122,11 +122,16 @@ void QuizProgress::createControls()
 
 void QuizProgress::createMenu()
 {
-    menu = new QMenu(tr("Quiz"), m_quiz->menuBar);
-    menu->setObjectName(QStringLiteral("Quiz"));
-    // Between File and Help.
-    QMenu *help = m_quiz->menuBar->findChild<QMenu *>(QStringLiteral("Help"));
-    m_quiz->menuBar->insertMenu(help ? help->menuAction() : nullptr, menu);
+    // The marks and the drill join the quiz window's Quiz menu, after its
+    // stepping and speech commands.
+    menu = m_quiz->menuBar->findChild<QMenu *>(QStringLiteral("Quiz"));
+    if (!menu) {
+        menu = new QMenu(tr("&Quiz"), m_quiz->menuBar);
+        menu->setObjectName(QStringLiteral("Quiz"));
+        QMenu *help = m_quiz->menuBar->findChild<QMenu *>(QStringLiteral("Help"));
+        m_quiz->menuBar->insertMenu(help ? help->menuAction() : nullptr, menu);
+    }
+    menu->addSeparator();
 
     const auto add = [this](QAction **slot, const QString &name, const QString &text, const QKeySequence &keys) {
         QAction *action = menu->addAction(text);
@@ -136,13 +141,13 @@ void QuizProgress::createMenu()
         m_quiz->addAction(action);
         *slot = action;
     };
-    add(&drillAction, QStringLiteral("Drill"), tr("Drill"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    add(&drillAction, QStringLiteral("Drill"), tr("&Drill"), QKeySequence(Qt::CTRL | Qt::Key_D));
     drillAction->setCheckable(true);
     menu->addSeparator();
-    add(&knewAction, QStringLiteral("KnewIt"), tr("Knew it"), QKeySequence(Qt::CTRL | Qt::Key_K));
-    add(&missedAction, QStringLiteral("MissedIt"), tr("Missed it"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    add(&knewAction, QStringLiteral("KnewIt"), tr("&Knew it"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    add(&missedAction, QStringLiteral("MissedIt"), tr("&Missed it"), QKeySequence(Qt::CTRL | Qt::Key_M));
     menu->addSeparator();
-    add(&progressAction, QStringLiteral("Progress"), tr("Progress..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    add(&progressAction, QStringLiteral("Progress"), tr("Pro&gress..."), QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
 void QuizProgress::createConnections()
