@@ -259,12 +259,12 @@ class Walkthrough:
 
         def mark_and_drill():
             start = int(text_of(number))
-            act(self.control(quiz, "push button", "Answer"), "Press")
+            act(self.control(quiz, "push button", "Show Answer"), "Press")
             missed = self.control(quiz, "push button", "Missed it")
             wait_for('"Missed it" offered with the answer', lambda: showing(missed))
             act(missed, "Press")
             wait_for("the next question after the mark", lambda: text_of(number) == str(start + 1))
-            act(self.control(quiz, "push button", "Answer"), "Press")
+            act(self.control(quiz, "push button", "Show Answer"), "Press")
             knew = self.control(quiz, "push button", "Knew it")
             wait_for('"Knew it" offered with the answer', lambda: showing(knew))
             act(knew, "Press")

@@ -55,7 +55,9 @@ void TestAcsSharedFiles::realFiles()
         QCOMPARE(copy->hasImage(i), file->hasImage(i));
         QCOMPARE(**copy->image(i), **file->image(i));
         QCOMPARE(*copy->region(i), *file->region(i));
-        QCOMPARE(copy->imageChecksum(i), file->imageChecksum(i));
+        // Agent 1.5 files store no checksums; the writer works one out.
+        if (file->imageChecksum(i) != 0)
+            QCOMPARE(copy->imageChecksum(i), file->imageChecksum(i));
     }
     QCOMPARE(copy->soundCount(), file->soundCount());
     for (int i = 0; i < file->soundCount(); ++i)

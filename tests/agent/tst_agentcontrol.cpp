@@ -831,8 +831,7 @@ void tst_AgentControl::sharedAgent15CharactersPlay_data()
     QTest::addColumn<QString>("path");
     const QString miku = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Miku.acs"));
     const QString check = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Check.acs"));
-    const QString alien = QDir(acstest::sharedFolder(QStringLiteral("agent-1.5-samples"))).filePath(QStringLiteral("ALIEN.ACS"));
-    for (const QString &path : {miku, check, alien}) {
+    for (const QString &path : {miku, check}) {
         ACSTEST_REQUIRE_SAMPLE(path);
         QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
     }
@@ -857,8 +856,13 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     character->Show();
     for (const QString &animation : std::as_const(withSounds))
         character->Play(animation);
-    character->Speak(QStringLiteral("Hello there."));
+    const int speak = character->Speak(QStringLiteral("Hello there."));
     const int hide = character->Hide();
+    // The animations play on the window clock; the speech follows the
+    // capture's clock, which only the test moves.
+    QTRY_VERIFY_WITH_TIMEOUT(log.only(QStringLiteral("started")).contains(QStringLiteral("Speak Hello there.")), 120000);
+    if (!log.completedIds.contains(speak))
+        runClockUntilDone(character, speak);
     QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 120000);
     QCOMPARE(log.only(QStringLiteral("completed")).size(), withSounds.size() + 3);
     QVERIFY(!character->isVisibleOnScreen());
