@@ -54,11 +54,12 @@ struct FixedClock
 };
 
 // Runs the helper program to its end and returns what it said.
-QStringList runChild(const QStringList &arguments, QProcess *process = nullptr)
+QStringList runChild(const QStringList &arguments, QProcess *process = nullptr,
+                     const QString &program = QStringLiteral(RECORD_CHILD))
 {
     QProcess own;
     QProcess &child = process ? *process : own;
-    child.start(QStringLiteral(RECORD_CHILD), arguments);
+    child.start(program, arguments);
     if (!child.waitForFinished(120000))
         return {QStringLiteral("did not finish")};
     return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -590,14 +591,25 @@ void TestRecord::readOnlyFolder()
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     QProcess child;
+    QString program = QStringLiteral(RECORD_CHILD);
+    QTemporaryDir helperDir;
     // Root writes anywhere; the helper then runs as nobody, like a user would.
+    // Nobody may not reach the build (a checkout under /root is closed to
+    // others), so the helper runs from a copy that everyone can read.
     if (geteuid() == 0) {
+        QVERIFY(helperDir.isValid());
+        program = helperDir.filePath(QStringLiteral("record_child"));
+        QVERIFY(QFile::copy(QStringLiteral(RECORD_CHILD), program));
+        const auto everyone = readOnly | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(helperDir.path(), everyone));
+        QVERIFY(QFile::setPermissions(program, everyone));
         child.setChildProcessModifier([] {
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(3);
         });
     }
-    const QStringList said = runChild({QStringLiteral("recorder"), path, QStringLiteral("5"), QStringLiteral("0")}, &child);
+    const QStringList said =
+        runChild({QStringLiteral("recorder"), path, QStringLiteral("5"), QStringLiteral("0")}, &child, program);
     QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(child.exitCode(), 0);
