@@ -125,12 +125,7 @@ void QuizProgress::createMenu()
     // The marks and the drill join the quiz window's Quiz menu, after its
     // stepping and speech commands.
     menu = m_quiz->menuBar->findChild<QMenu *>(QStringLiteral("Quiz"));
-    if (!menu) {
-        menu = new QMenu(tr("&Quiz"), m_quiz->menuBar);
-        menu->setObjectName(QStringLiteral("Quiz"));
-        QMenu *help = m_quiz->menuBar->findChild<QMenu *>(QStringLiteral("Help"));
-        m_quiz->menuBar->insertMenu(help ? help->menuAction() : nullptr, menu);
-    }
+    Q_ASSERT(menu);
     menu->addSeparator();
 
     const auto add = [this](QAction **slot, const QString &name, const QString &text, const QKeySequence &keys) {
