@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryFile>
 #include <QLocale>
 
 #ifdef Q_OS_UNIX
@@ -157,6 +159,19 @@ ErrorOr<QByteArray> readRegularFile(const QString &path, const FileKind &kind)
     }
     data.truncate(filled);
     return data;
+}
+
+ErrorOr<QVariant> readSettingsValue(const QString &path, const FileKind &kind, const QString &key)
+{
+    TRY_ASSIGN(const QByteArray bytes, readRegularFile(path, kind));
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return fileError(path, QStringLiteral("cannot be read: %1").arg(copy.errorString()));
+    copy.close();
+    const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return fileError(path, QStringLiteral("is not a valid settings file"));
+    return settings.value(key);
 }
 
 } // namespace binary

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -35,8 +36,13 @@ ErrorOr<std::unique_ptr<QFile>> openRegularFile(const QString &path, const FileK
 // refused as well.
 ErrorOr<QByteArray> readRegularFile(const QString &path, const FileKind &kind);
 
-// Looks at path without opening it, for readers that must be given a path
-// (QSettings, say): the same refusals as openRegularFile.
+// Looks at path without opening it: the same refusals as openRegularFile.
 ErrorOr<void> checkRegularFile(const QString &path, const FileKind &kind);
+
+// The value of key in the INI settings file at path, or an invalid QVariant
+// when the file has no such key. QSettings reads only by name, and a name
+// checked first could be swapped for a pipe before QSettings opens it, so it
+// is given a private copy of what was read through the checked descriptor.
+ErrorOr<QVariant> readSettingsValue(const QString &path, const FileKind &kind, const QString &key);
 
 } // namespace binary

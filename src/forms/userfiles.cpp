@@ -5,9 +5,7 @@
 #include "binary/regularfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace forms {
@@ -27,19 +25,10 @@ Setting readFrom(const QString &path, const QString &key, bool mustExist)
             return {};
         return {{}, QObject::tr("The settings file %1 does not exist.").arg(QDir::toNativeSeparators(path))};
     }
-    // QSettings opens whatever it is given, a named pipe too (and then waits
-    // for a writer for good), so it is given only a file of a sane size.
-    if (const binary::ErrorOr<void> checked = binary::checkRegularFile(path, SettingsFile); !checked)
-        return {{}, checked.errorMessage()};
-    // QSettings reads an unreadable file as an empty one; say so instead.
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
-        return {{}, QObject::tr("The settings file %1 cannot be read.").arg(QDir::toNativeSeparators(path))};
-    probe.close();
-    const QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return {{}, QObject::tr("The settings file %1 is not a valid settings file.").arg(QDir::toNativeSeparators(path))};
-    return {settings.value(key), {}};
+    const binary::ErrorOr<QVariant> value = binary::readSettingsValue(path, SettingsFile, key);
+    if (!value)
+        return {{}, value.errorMessage()};
+    return {value.value(), {}};
 }
 
 } // namespace

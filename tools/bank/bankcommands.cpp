@@ -11,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <optional>
 
@@ -48,8 +47,7 @@ constexpr qint64 MaxPasswordFileSize = 4096;
 const QStringList SectionTables = {QStringLiteral("FlashA"), QStringLiteral("FlashB"),
                                    QStringLiteral("FlashC"), QStringLiteral("FlashD")};
 
-// A settings file holds a few lines; QSettings is handed its path only once
-// it is known to be a file of a sane size.
+// A settings file holds a few lines.
 const binary::FileKind SettingsFile{QStringLiteral("settings file"), 1024 * 1024};
 
 // How dump writes the bytes of Binary and OLE Object values.
@@ -94,11 +92,8 @@ binary::ErrorOr<QString> bankPassword(const QString &settingsFile, const QString
 {
     if (!settingsFile.isEmpty()) {
         const QString &path = settingsFile;
-        RETURN_IF_ERROR(binary::checkRegularFile(path, SettingsFile));
-        QSettings settings(path, QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError)
-            return binary::Error::plain(path, QStringLiteral("the settings file cannot be read."));
-        const QVariant value = settings.value(QStringLiteral("Bank/Password"));
+        TRY_ASSIGN(const QVariant value,
+                   binary::readSettingsValue(path, SettingsFile, QStringLiteral("Bank/Password")));
         if (!value.isValid())
             return binary::Error::plain(path, QStringLiteral("the settings file has no [Bank] Password."));
         return value.toString();
