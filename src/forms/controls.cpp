@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -326,11 +327,9 @@ void createControls(QWidget *root, std::span<const ControlSpec> table)
                 box->setPicture(QImage(row.picture));
                 // "name@2x.png" beside "name.png" draws it at twice the size.
                 const qsizetype dot = row.picture.lastIndexOf(QLatin1Char('.'));
-                QImage sharp(row.picture.left(dot) + QStringLiteral("@2x") + row.picture.mid(dot));
-                if (dot > 0 && !sharp.isNull()) {
-                    sharp.setDevicePixelRatio(2.0);
-                    box->setSharpPicture(sharp);
-                }
+                const QString sharp = row.picture.left(dot) + QStringLiteral("@2x") + row.picture.mid(dot);
+                if (dot > 0 && QFile::exists(sharp))
+                    box->setSharpPictureFile(sharp);
             }
         }
         if (row.pointer) {

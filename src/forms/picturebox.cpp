@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <utility>
@@ -55,6 +56,7 @@ binary::ErrorOr<void> PictureBox::loadPicture(const QString &path)
 
 void PictureBox::setPicture(const QImage &picture)
 {
+    m_sharpPictureFile.clear();
     m_sharpPicture = QImage();
     m_drawnInto = false;
     m_picture = picture.convertToFormat(QImage::Format_RGB32);
@@ -65,10 +67,20 @@ void PictureBox::setPicture(const QImage &picture)
     Q_EMIT imageChanged();
 }
 
-void PictureBox::setSharpPicture(const QImage &sharp)
+void PictureBox::setSharpPictureFile(const QString &path)
 {
-    m_sharpPicture = sharp;
+    m_sharpPictureFile = path;
+    m_sharpPicture = QImage();
     update();
+}
+
+const QImage &PictureBox::sharpPicture() const
+{
+    if (m_sharpPicture.isNull() && !m_sharpPictureFile.isEmpty()) {
+        m_sharpPicture = QImage(m_sharpPictureFile);
+        m_sharpPicture.setDevicePixelRatio(2.0);
+    }
+    return m_sharpPicture;
 }
 
 QImage &PictureBox::image()
@@ -144,10 +156,14 @@ void PictureBox::rebuildImage()
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!m_sharpPicture.isNull() && !m_drawnInto) {
+    // The engine's device is where the painting lands, also when the box is
+    // rendered into an image of its own resolution.
+    const qreal ratio = painter.paintEngine() ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
+                                              : devicePixelRatioF();
+    if (ratio > 1.0 && !m_drawnInto && !sharpPicture().isNull()) {
         // Drawn at its own resolution: sharp where the screen scales up.
         painter.drawImage(0, 0, std::as_const(*this).image());
-        painter.drawImage(QPointF(0, 0), m_sharpPicture);
+        painter.drawImage(QPointF(0, 0), sharpPicture());
     } else {
         painter.drawImage(0, 0, std::as_const(*this).image());
     }

@@ -29,11 +29,13 @@ public:
     // its picture.
     binary::ErrorOr<void> loadPicture(const QString &path);
     void setPicture(const QImage &picture);
-    // The same picture drawn at a higher resolution (its device pixel ratio
-    // set), shown on screens that scale the window up, until something is
-    // drawn into the retained image. setPicture() drops it.
-    void setSharpPicture(const QImage &sharp);
-    const QImage &sharpPicture() const { return m_sharpPicture; }
+    // The same picture at twice the resolution, in a file (a resource),
+    // shown on screens that scale the window up until something is drawn
+    // into the retained image. It is read only when first needed, so a
+    // screen at 100% never holds it. setPicture() drops it.
+    void setSharpPictureFile(const QString &path);
+    // Null when there is none or it cannot be read.
+    const QImage &sharpPicture() const;
     const QImage &picture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }
 
@@ -82,7 +84,8 @@ private:
     void fitImageToSize();
 
     QImage m_picture;
-    QImage m_sharpPicture;
+    QString m_sharpPictureFile;
+    mutable QImage m_sharpPicture;
     bool m_drawnInto = false; // the retained image was handed out for drawing
     mutable QImage m_image;
     QColor m_backColor = Qt::white;
