@@ -77,6 +77,11 @@ bool AgentAnimator::play(const QString &name)
         case acs::TransitionType::None:
             break;
         }
+        // Cut short at once: whatever waited for the running animation to end
+        // (a request it was returning for) is superseded by this one, or the
+        // old one would play after it and this one would never be reported
+        // as finished.
+        m_pendingTarget = -1;
         startAnimation(index);
         return true;
     }

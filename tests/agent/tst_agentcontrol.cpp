@@ -168,6 +168,7 @@ private Q_SLOTS:
     void windowIsAFloatingTool();
     void dragMovesTheCharacter();
     void mouthFollowsSpeech();
+    void playDuringAReturnAnimationFinishes();
     void brokenAnimationsStillEnd_data();
     void brokenAnimationsStillEnd();
     void damagedFrameIsReportedOnce();
@@ -633,6 +634,37 @@ void tst_AgentControl::mouthFollowsSpeech()
     QCOMPARE(qRed(window->grab().toImage().pixel(14, 22)), 50);
 }
 
+// An animation asked for while the one before is on its way back through its
+// return animation (and another was waiting for that) is the one that plays
+// and finishes; the one that waited is dropped.
+void tst_AgentControl::playDuringAReturnAnimationFinishes()
+{
+    acs::CharacterData data = smallCharacter();
+    for (acs::Animation &animation : data.animations) {
+        if (animation.name == QLatin1String("Wave")) {
+            animation.transition = acs::TransitionType::ReturnAnimation;
+            animation.returnAnimation = QStringLiteral("RestPose");
+        }
+        if (animation.name == QLatin1String("RestPose"))
+            animation.frames = QList<acs::Frame>(50, frameOf(1));
+    }
+    const acs::ErrorOr<QByteArray> bytes = acs::writeCharacter(data);
+    QVERIFY2(bytes.hasValue(), qPrintable(bytes.errorMessage()));
+    const acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::fromData(*bytes);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy finished(&animator, &agent::AgentAnimator::finished);
+    QVERIFY(animator.play(QStringLiteral("Wave")));
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(animator.play(QStringLiteral("Speak"))); // waits for RestPose
+    QCOMPARE(animator.currentAnimation(), QStringLiteral("RestPose"));
+    QVERIFY(animator.play(QStringLiteral("Show")));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(1).at(0).toString(), QStringLiteral("Show"));
+    QVERIFY(!animator.isPlaying());
+    QCOMPARE(animator.currentAnimation(), QStringLiteral("Show"));
+}
+
 void tst_AgentControl::brokenAnimationsStillEnd_data()
 {
     QTest::addColumn<int>("branchTo");
@@ -831,7 +863,8 @@ void tst_AgentControl::sharedAgent15CharactersPlay_data()
     QTest::addColumn<QString>("path");
     const QString miku = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Miku.acs"));
     const QString check = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Check.acs"));
-    for (const QString &path : {miku, check}) {
+    const QString alien = QDir(acstest::sharedFolder(QStringLiteral("agent-1.5-samples"))).filePath(QStringLiteral("ALIEN.ACS"));
+    for (const QString &path : {miku, check, alien}) {
         ACSTEST_REQUIRE_SAMPLE(path);
         QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
     }
