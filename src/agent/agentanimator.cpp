@@ -186,7 +186,14 @@ void AgentAnimator::advance()
         m_exiting = true;
         m_steps = 0;
     }
-    enterFrame(nextFrame(animation->frames[m_frame]));
+    int next = nextFrame(animation->frames[m_frame]);
+    if (!m_exiting && next <= m_frame && m_othersWaiting && m_target == m_animation) {
+        // Going round again while others wait: leave instead.
+        m_exiting = true;
+        m_steps = 0;
+        next = nextFrame(animation->frames[m_frame]);
+    }
+    enterFrame(next);
 }
 
 void AgentAnimator::animationEnded()

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void dragMovesTheCharacter();
     void mouthFollowsSpeech();
     void playDuringAReturnAnimationFinishes();
+    void loopEndsAfterOneRoundWhileOthersWait();
     void brokenAnimationsStillEnd_data();
     void brokenAnimationsStillEnd();
     void damagedFrameIsReportedOnce();
@@ -665,6 +666,44 @@ void tst_AgentControl::playDuringAReturnAnimationFinishes()
     QCOMPARE(animator.currentAnimation(), QStringLiteral("Show"));
 }
 
+// A looping animation, as such characters end them: a last frame without a
+// picture that branches back to the first.
+void tst_AgentControl::loopEndsAfterOneRoundWhileOthersWait()
+{
+    acs::CharacterData data = smallCharacter();
+    acs::Frame back;
+    back.duration = 0;
+    back.branches = {{0, 100}};
+    acs::Animation loop;
+    loop.name = loop.storedName = QStringLiteral("Loop");
+    loop.frames = {frameOf(2), frameOf(3), back};
+    data.animations.append(loop);
+    const acs::ErrorOr<QByteArray> bytes = acs::writeCharacter(data);
+    QVERIFY2(bytes.hasValue(), qPrintable(bytes.errorMessage()));
+    const acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::fromData(*bytes);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy finished(&animator, &agent::AgentAnimator::finished);
+    QSignalSpy shown(&animator, &agent::AgentAnimator::frameChanged);
+
+    // Nothing waits: round and round it goes.
+    QVERIFY(animator.play(QStringLiteral("Loop")));
+    QTRY_VERIFY(shown.size() >= 6);
+    QVERIFY(animator.isPlaying());
+    QVERIFY(finished.isEmpty());
+
+    // Once something waits it ends when it would go round again.
+    animator.setOthersWaiting(true);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!animator.isPlaying());
+
+    // Played while something already waits it goes round once.
+    shown.clear();
+    QVERIFY(animator.play(QStringLiteral("Loop")));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(shown.size(), 2);
+}
+
 void tst_AgentControl::brokenAnimationsStillEnd_data()
 {
     QTest::addColumn<int>("branchTo");
@@ -875,11 +914,18 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     QFETCH(QString, path);
     const auto file = acs::CharacterFile::open(path);
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
-    QStringList withSounds;
-    for (const acs::Animation &animation : file->animations())
-        for (const acs::Frame &frame : animation.frames)
-            if (frame.hasSound() && !withSounds.contains(animation.name))
-                withSounds.append(animation.name);
+    // Every animation with a sound, and every one that loops: each must end
+    // for the requests behind it.
+    QStringList played;
+    for (const acs::Animation &animation : file->animations()) {
+        for (qsizetype f = 0; f < animation.frames.size(); ++f) {
+            const acs::Frame &frame = animation.frames[f];
+            const bool loops = std::any_of(frame.branches.cbegin(), frame.branches.cend(),
+                                           [f](const acs::Branch &branch) { return branch.frameIndex <= f; });
+            if ((frame.hasSound() || loops) && !played.contains(animation.name))
+                played.append(animation.name);
+        }
+    }
     AgentCharacter *character = load(true, true, path);
     QVERIFY(character);
     Log log(character);
@@ -887,7 +933,7 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     character->Show();
-    for (const QString &animation : std::as_const(withSounds))
+    for (const QString &animation : std::as_const(played))
         character->Play(animation);
     const int speak = character->Speak(QStringLiteral("Hello there."));
     const int hide = character->Hide();
@@ -897,7 +943,7 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     if (!log.completedIds.contains(speak))
         runClockUntilDone(character, speak);
     QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 120000);
-    QCOMPARE(log.only(QStringLiteral("completed")).size(), withSounds.size() + 3);
+    QCOMPARE(log.only(QStringLiteral("completed")).size(), played.size() + 3);
     QVERIFY(!character->isVisibleOnScreen());
     QVERIFY(!m_capture->samples().isEmpty());
     QStringList aboutTheCharacter;
