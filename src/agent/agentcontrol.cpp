@@ -269,10 +269,14 @@ int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &tex
     return request.id;
 }
 
-// A looping animation ends after one round only while requests wait behind it.
+// A looping animation ends after one round only while requests wait behind
+// it. The speaking animation keeps looping while its text is spoken: the
+// speech, not the animation, decides when that request ends, and the mouth
+// must move until then.
 void AgentCharacter::Private::noteQueue()
 {
-    animator->setOthersWaiting(!queue.empty());
+    const bool speaking = current && current->kind == AgentRequest::Speak;
+    animator->setOthersWaiting(!queue.empty() && !speaking);
 }
 
 void AgentCharacter::Private::stop(const std::function<bool(const AgentRequest &)> &matches)
