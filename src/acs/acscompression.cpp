@@ -194,9 +194,21 @@ ErrorOr<void> decompressInto(QByteArrayView in, char *out, qsizetype expectedSiz
         const uint8_t *source = target - distance;
         if (distance >= length) {
             std::memcpy(target, source, size_t(length));
+        } else if (distance == 1) {
+            // A run of one byte, the commonest copy in pictures (transparent
+            // background): the byte repeated.
+            std::memset(target, *source, size_t(length));
         } else {
-            for (qsizetype i = 0; i < length; ++i)
-                target[i] = source[i];
+            // The copy overlaps what it writes: the 'distance' bytes before
+            // repeat. Once they are written, what is written so far (a whole
+            // number of repeats) is copied after itself, doubling each pass.
+            std::memcpy(target, source, size_t(distance));
+            qsizetype done = distance;
+            while (done < length) {
+                const qsizetype take = std::min(done, length - done);
+                std::memcpy(target + done, target, size_t(take));
+                done += take;
+            }
         }
         produced += length;
     }

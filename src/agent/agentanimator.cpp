@@ -77,6 +77,11 @@ bool AgentAnimator::play(const QString &name)
         case acs::TransitionType::None:
             break;
         }
+        // Cut short at once: whatever waited for the running animation to end
+        // (a request it was returning for) is superseded by this one, or the
+        // old one would play after it and this one would never be reported
+        // as finished.
+        m_pendingTarget = -1;
         startAnimation(index);
         return true;
     }
@@ -181,7 +186,14 @@ void AgentAnimator::advance()
         m_exiting = true;
         m_steps = 0;
     }
-    enterFrame(nextFrame(animation->frames[m_frame]));
+    int next = nextFrame(animation->frames[m_frame]);
+    if (!m_exiting && next <= m_frame && m_othersWaiting && m_target == m_animation) {
+        // Going round again while others wait: leave instead.
+        m_exiting = true;
+        m_steps = 0;
+        next = nextFrame(animation->frames[m_frame]);
+    }
+    enterFrame(next);
 }
 
 void AgentAnimator::animationEnded()

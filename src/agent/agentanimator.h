@@ -39,6 +39,12 @@ public:
     // Forgets the composed frames; the one on screen stays.
     void clearFrameCache() { m_frames.clear(); }
 
+    // Whether requests wait behind the animation asked for. While they do, a
+    // looping animation is left through its exits the moment it would go
+    // round again, so it plays through once and no more; with nothing
+    // waiting it keeps looping (up to a bound) as a busy character does.
+    void setOthersWaiting(bool waiting) { m_othersWaiting = waiting; }
+
     // The mouth overlay drawn on frames that have one; none while silent.
     void setMouth(std::optional<acs::MouthShape> mouth);
 
@@ -88,6 +94,7 @@ private:
     bool m_returned = true;    // the ended animation's return has been played
     bool m_inReturn = false;   // the animation playing is a return animation
     int m_steps = 0;           // frames shown of the current animation
+    bool m_othersWaiting = false; // requests wait behind the animation asked for
     std::optional<acs::MouthShape> m_mouth;
 };
 

@@ -123,6 +123,7 @@ public:
     void hideNow();
     void schedulePump();
     void pump();
+    void noteQueue();
     void complete();
 
     void startShow();
@@ -262,14 +263,26 @@ int AgentCharacter::Private::enqueue(AgentRequest::Kind kind, const QString &tex
     request.silent = silent;
     request.id = nextRequestId();
     queue.push_back(request);
+    noteQueue();
     Q_EMIT q->requestQueued(request);
     schedulePump();
     return request.id;
 }
 
+// A looping animation ends after one round only while requests wait behind
+// it. The speaking animation keeps looping while its text is spoken: the
+// speech, not the animation, decides when that request ends, and the mouth
+// must move until then.
+void AgentCharacter::Private::noteQueue()
+{
+    const bool speaking = current && current->kind == AgentRequest::Speak;
+    animator->setOthersWaiting(!queue.empty() && !speaking);
+}
+
 void AgentCharacter::Private::stop(const std::function<bool(const AgentRequest &)> &matches)
 {
     std::erase_if(queue, matches);
+    noteQueue();
     if (!current || !matches(*current))
         return;
     switch (current->kind) {
@@ -295,6 +308,7 @@ void AgentCharacter::Private::hideNow()
         return request.kind == AgentRequest::Show || request.kind == AgentRequest::Hide;
     };
     std::erase_if(queue, showOrHide);
+    noteQueue();
     idleTimer.stop();
     hideBalloon();
     if (!current || current->kind != AgentRequest::Speak)
@@ -329,6 +343,7 @@ void AgentCharacter::Private::pump()
     trimmedSinceLastRequest = false;
     current = queue.front();
     queue.pop_front();
+    noteQueue();
     const AgentRequest request = *current;
     const QPointer<AgentCharacter> self(q);
     Q_EMIT q->requestStarted(request);

@@ -59,7 +59,11 @@ struct Document::Private
     std::vector<uint32_t> miniFat;
     std::vector<Entry> entries;
     std::vector<uint32_t> streams; // indices into entries, in directory order
-    QByteArray miniStream;
+    // The root's chain, which holds the mini stream. Short streams are read
+    // through it straight from 'data', so the document holds no copy of
+    // them (for a small file, that would double what it holds).
+    std::vector<uint32_t> miniStreamSectors;
+    qint64 miniStreamSize = 0;
 
     Error fault(const QString &what, qint64 offset) const
     {
@@ -116,28 +120,37 @@ ErrorOr<std::vector<uint32_t>> Document::Private::chain(const std::vector<uint32
 
 ErrorOr<QByteArray> Document::Private::readChain(bool mini, uint32_t start, qint64 size, const QString &what) const
 {
-    const QByteArray &source = mini ? miniStream : data;
+    const qint64 sourceSize = mini ? miniStreamSize : data.size();
     const qint64 unit = mini ? MiniSectorSize : sectorSize;
     // A chain visits each sector once, so no stream is larger than its source.
-    if (size > source.size())
+    if (size > sourceSize)
         return fault(QStringLiteral("%1 of %2 bytes is larger than the %3 of %4 bytes")
                          .arg(what)
                          .arg(size)
                          .arg(mini ? QStringLiteral("mini stream") : QStringLiteral("file"))
-                         .arg(source.size()));
+                         .arg(sourceSize));
     TRY_ASSIGN(const std::vector<uint32_t> sectors, chain(mini ? miniFat : fat, start, (size + unit - 1) / unit, what));
     QByteArray result;
     result.reserve(qsizetype(size));
     qint64 remaining = size;
     for (const uint32_t sector : sectors) {
-        const qint64 offset = mini ? qint64(sector) * unit : sectorOffset(sector);
         const qint64 take = std::min(unit, remaining);
-        if (offset + take > source.size())
+        qint64 offset = mini ? qint64(sector) * unit : sectorOffset(sector);
+        if (offset + take > sourceSize)
             return fault(QStringLiteral("%1 uses sector %2, which lies beyond the end of the %3")
                              .arg(what)
                              .arg(sector)
                              .arg(mini ? QStringLiteral("mini stream") : QStringLiteral("file")));
-        result.append(source.constData() + offset, qsizetype(take));
+        if (mini) {
+            // A mini sector lies inside one sector of the root's chain, as
+            // both sector sizes are multiples of 64.
+            offset = sectorOffset(miniStreamSectors[size_t(offset / sectorSize)]) + offset % sectorSize;
+            if (offset + take > data.size())
+                return fault(QStringLiteral("%1 uses mini sector %2, which lies beyond the end of the file")
+                                 .arg(what)
+                                 .arg(sector));
+        }
+        result.append(data.constData() + offset, qsizetype(take));
         remaining -= take;
     }
     return result;
@@ -330,8 +343,14 @@ ErrorOr<Document> Document::open(QByteArray data, QLatin1StringView format)
     }
     const Entry &root = d->entries.front();
     if (root.size > 0) {
-        TRY_ASSIGN(d->miniStream, d->readChain(false, root.start, qint64(std::min<uint64_t>(root.size, 1ull << 62)),
-                                               QStringLiteral("mini stream")));
+        const qint64 size = qint64(std::min<uint64_t>(root.size, 1ull << 62));
+        if (size > d->data.size())
+            return d->fault(QStringLiteral("mini stream of %1 bytes is larger than the file of %2 bytes")
+                                .arg(size)
+                                .arg(d->data.size()));
+        TRY_ASSIGN(d->miniStreamSectors, d->chain(d->fat, root.start, (size + d->sectorSize - 1) / d->sectorSize,
+                                                  QStringLiteral("mini stream")));
+        d->miniStreamSize = size;
     }
     return Document(std::move(d));
 }

@@ -96,6 +96,9 @@ void TestAcsCompression::roundTrips_data()
     QTest::newRow("few colours") << noise(30000, 3) << 0;
     QTest::newRow("picture rows") << picture << 300;
     QTest::newRow("far copies") << far << 0;
+    // Copies that overlap what they write, at distances other than 1.
+    QTest::newRow("pattern of 3 repeated") << QByteArray("abc").repeated(1000) + "ab" << 0;
+    QTest::newRow("pattern of 7 repeated") << noise(7, 256).repeated(3001) << 0;
     QTest::newRow("all byte values") << [] {
         QByteArray all;
         for (int i = 0; i < 1024; ++i)

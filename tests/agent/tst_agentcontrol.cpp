@@ -168,6 +168,8 @@ private Q_SLOTS:
     void windowIsAFloatingTool();
     void dragMovesTheCharacter();
     void mouthFollowsSpeech();
+    void playDuringAReturnAnimationFinishes();
+    void loopEndsAfterOneRoundWhileOthersWait();
     void brokenAnimationsStillEnd_data();
     void brokenAnimationsStillEnd();
     void damagedFrameIsReportedOnce();
@@ -633,6 +635,75 @@ void tst_AgentControl::mouthFollowsSpeech()
     QCOMPARE(qRed(window->grab().toImage().pixel(14, 22)), 50);
 }
 
+// An animation asked for while the one before is on its way back through its
+// return animation (and another was waiting for that) is the one that plays
+// and finishes; the one that waited is dropped.
+void tst_AgentControl::playDuringAReturnAnimationFinishes()
+{
+    acs::CharacterData data = smallCharacter();
+    for (acs::Animation &animation : data.animations) {
+        if (animation.name == QLatin1String("Wave")) {
+            animation.transition = acs::TransitionType::ReturnAnimation;
+            animation.returnAnimation = QStringLiteral("RestPose");
+        }
+        if (animation.name == QLatin1String("RestPose"))
+            animation.frames = QList<acs::Frame>(50, frameOf(1));
+    }
+    const acs::ErrorOr<QByteArray> bytes = acs::writeCharacter(data);
+    QVERIFY2(bytes.hasValue(), qPrintable(bytes.errorMessage()));
+    const acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::fromData(*bytes);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy finished(&animator, &agent::AgentAnimator::finished);
+    QVERIFY(animator.play(QStringLiteral("Wave")));
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(animator.play(QStringLiteral("Speak"))); // waits for RestPose
+    QCOMPARE(animator.currentAnimation(), QStringLiteral("RestPose"));
+    QVERIFY(animator.play(QStringLiteral("Show")));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(1).at(0).toString(), QStringLiteral("Show"));
+    QVERIFY(!animator.isPlaying());
+    QCOMPARE(animator.currentAnimation(), QStringLiteral("Show"));
+}
+
+// A looping animation, as such characters end them: a last frame without a
+// picture that branches back to the first.
+void tst_AgentControl::loopEndsAfterOneRoundWhileOthersWait()
+{
+    acs::CharacterData data = smallCharacter();
+    acs::Frame back;
+    back.duration = 0;
+    back.branches = {{0, 100}};
+    acs::Animation loop;
+    loop.name = loop.storedName = QStringLiteral("Loop");
+    loop.frames = {frameOf(2), frameOf(3), back};
+    data.animations.append(loop);
+    const acs::ErrorOr<QByteArray> bytes = acs::writeCharacter(data);
+    QVERIFY2(bytes.hasValue(), qPrintable(bytes.errorMessage()));
+    const acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::fromData(*bytes);
+    QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
+    agent::AgentAnimator animator(*file);
+    QSignalSpy finished(&animator, &agent::AgentAnimator::finished);
+    QSignalSpy shown(&animator, &agent::AgentAnimator::frameChanged);
+
+    // Nothing waits: round and round it goes.
+    QVERIFY(animator.play(QStringLiteral("Loop")));
+    QTRY_VERIFY(shown.size() >= 6);
+    QVERIFY(animator.isPlaying());
+    QVERIFY(finished.isEmpty());
+
+    // Once something waits it ends when it would go round again.
+    animator.setOthersWaiting(true);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!animator.isPlaying());
+
+    // Played while something already waits it goes round once.
+    shown.clear();
+    QVERIFY(animator.play(QStringLiteral("Loop")));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(shown.size(), 2);
+}
+
 void tst_AgentControl::brokenAnimationsStillEnd_data()
 {
     QTest::addColumn<int>("branchTo");
@@ -831,7 +902,8 @@ void tst_AgentControl::sharedAgent15CharactersPlay_data()
     QTest::addColumn<QString>("path");
     const QString miku = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Miku.acs"));
     const QString check = QDir(acstest::sharedFolder(QStringLiteral("agent-characters"))).filePath(QStringLiteral("Check.acs"));
-    for (const QString &path : {miku, check}) {
+    const QString alien = QDir(acstest::sharedFolder(QStringLiteral("agent-1.5-samples"))).filePath(QStringLiteral("ALIEN.ACS"));
+    for (const QString &path : {miku, check, alien}) {
         ACSTEST_REQUIRE_SAMPLE(path);
         QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
     }
@@ -842,11 +914,18 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     QFETCH(QString, path);
     const auto file = acs::CharacterFile::open(path);
     QVERIFY2(file.hasValue(), qPrintable(file.errorMessage()));
-    QStringList withSounds;
-    for (const acs::Animation &animation : file->animations())
-        for (const acs::Frame &frame : animation.frames)
-            if (frame.hasSound() && !withSounds.contains(animation.name))
-                withSounds.append(animation.name);
+    // Every animation with a sound, and every one that loops: each must end
+    // for the requests behind it.
+    QStringList played;
+    for (const acs::Animation &animation : file->animations()) {
+        for (qsizetype f = 0; f < animation.frames.size(); ++f) {
+            const acs::Frame &frame = animation.frames[f];
+            const bool loops = std::any_of(frame.branches.cbegin(), frame.branches.cend(),
+                                           [f](const acs::Branch &branch) { return branch.frameIndex <= f; });
+            if ((frame.hasSound() || loops) && !played.contains(animation.name))
+                played.append(animation.name);
+        }
+    }
     AgentCharacter *character = load(true, true, path);
     QVERIFY(character);
     Log log(character);
@@ -854,7 +933,7 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     character->Show();
-    for (const QString &animation : std::as_const(withSounds))
+    for (const QString &animation : std::as_const(played))
         character->Play(animation);
     const int speak = character->Speak(QStringLiteral("Hello there."));
     const int hide = character->Hide();
@@ -864,7 +943,7 @@ void tst_AgentControl::sharedAgent15CharactersPlay()
     if (!log.completedIds.contains(speak))
         runClockUntilDone(character, speak);
     QTRY_VERIFY_WITH_TIMEOUT(log.completedIds.contains(hide), 120000);
-    QCOMPARE(log.only(QStringLiteral("completed")).size(), withSounds.size() + 3);
+    QCOMPARE(log.only(QStringLiteral("completed")).size(), played.size() + 3);
     QVERIFY(!character->isVisibleOnScreen());
     QVERIFY(!m_capture->samples().isEmpty());
     QStringList aboutTheCharacter;

@@ -185,6 +185,12 @@ void TestCompoundDocument::damaged_data()
         [&](QByteArray &b) { put32(b, l.entryOffset(2) + 120, 0xFFFFFFF0); });
     row("short stream larger than the mini stream", Stream, shortStream, "larger than the mini stream",
         [&](QByteArray &b) { put32(b, l.entryOffset(1) + 120, 4000); });
+    row("mini stream sector beyond the end of the file", Stream, shortStream, "beyond the end of the file",
+        [&](QByteArray &b) {
+            const uint32_t far = l.sectorCount + 20;
+            put32(b, fatEntry(far), qFromLittleEndian<uint32_t>(b.constData() + fatEntry(l.miniStreamStart)));
+            put32(b, l.entryOffset(0) + 116, far);
+        });
     row("mini chain loops", Stream, shortStream, "loops back", [&](QByteArray &b) { put32(b, miniFat, 0); });
     row("mini chain ends early", Stream, shortStream, "ends after",
         [&](QByteArray &b) { put32(b, miniFat, compoundtest::EndOfChain); });
