@@ -11,6 +11,17 @@
 // after the terms, 572 ms against 453 ms (1.26) and 328 ms against 242 ms
 // (1.35) in two runs. With the quiz as a module on a quieter machine: 1.18.
 //
+// Where the time over the bare window goes (two cores, load about 11, 11
+// interleaved rounds): bare window 121 ms; bare window with the quiz's
+// libraries preloaded (Qt Multimedia, Charts and SQL, espeak-ng, Flite,
+// libmdb, libsndfile and the 30-odd libraries they bring) 164 ms (1.36);
+// the program 213 ms (1.76). Nothing of the quiz runs before the terms window
+// paints, so the libraries are the larger part; they can wait only if the
+// code that links them is loaded later. The rest is the terms window itself:
+// its tiled background alone takes 4 to 35 ms, because drawing under the
+// window's clip region makes Qt hand the fills to two threads of its own and
+// wait for them, which on a busy machine is slow.
+//
 // Runs on the display in DISPLAY (for instance under xvfb-run), else offscreen.
 
 #include <QProcess>

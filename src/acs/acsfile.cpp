@@ -104,6 +104,24 @@ binary::Reader blockReader(const QByteArray &data, Locator locator)
     return binary::Reader(QByteArrayView(data).sliced(locator.offset, locator.size), FormatName, locator.offset);
 }
 
+// The image list and the audio list alike: a 32-bit count, then for each
+// entry where its block lies and its checksum.
+template<typename Slot>
+ErrorOr<void> readSlots(const QByteArray &data, Locator list, const char *entry, std::vector<Slot> &entries)
+{
+    const QByteArray countName = QByteArray(entry) + " count";
+    const QByteArray checksumName = QByteArray(entry) + " checksum";
+    binary::Reader reader = blockReader(data, list);
+    TRY_ASSIGN(const uint32_t count, reader.u32(countName.constData()));
+    RETURN_IF_ERROR(checkCount(reader, count, 12, entry));
+    entries.resize(count);
+    for (Slot &slot : entries) {
+        TRY_ASSIGN(slot.locator, readLocator(reader, data.size(), entry));
+        TRY_ASSIGN(slot.checksum, reader.u32(checksumName.constData()));
+    }
+    return {};
+}
+
 ErrorOr<QString> readString(binary::Reader &reader, const char *what)
 {
     return records::readString(reader, what, records::TextEnd::Zero);
@@ -505,24 +523,10 @@ ErrorOr<void> CharacterFile::Private::parse()
 
     TRY_ASSIGN(info, readCharacterInfo(data, characterLocator));
 
-    binary::Reader imageList = blockReader(data, imageLocator);
-    TRY_ASSIGN(const uint32_t imageCount, imageList.u32("image count"));
-    RETURN_IF_ERROR(checkCount(imageList, imageCount, 12, "image"));
-    images.resize(imageCount);
-    for (ImageSlot &slot : images) {
-        TRY_ASSIGN(slot.locator, readLocator(imageList, fileSize, "image"));
-        TRY_ASSIGN(slot.checksum, imageList.u32("image checksum"));
+    RETURN_IF_ERROR(readSlots(data, imageLocator, "image", images));
+    for (ImageSlot &slot : images)
         slot.present = slot.locator.size > 0 && data.at(slot.locator.offset) != 0;
-    }
-
-    binary::Reader soundList = blockReader(data, soundLocator);
-    TRY_ASSIGN(const uint32_t soundCount, soundList.u32("audio count"));
-    RETURN_IF_ERROR(checkCount(soundList, soundCount, 12, "audio"));
-    sounds.resize(soundCount);
-    for (SoundSlot &slot : sounds) {
-        TRY_ASSIGN(slot.locator, readLocator(soundList, fileSize, "audio"));
-        TRY_ASSIGN(slot.checksum, soundList.u32("audio checksum"));
-    }
+    RETURN_IF_ERROR(readSlots(data, soundLocator, "audio", sounds));
     if (images.size() > size_t(std::numeric_limits<int>::max()) || sounds.size() > 0xFFFF + size_t(1))
         return errorAt(QStringLiteral("too many images or sounds"), imageLocator.offset);
 
@@ -710,23 +714,6 @@ ErrorOr<QImage> CharacterFile::renderFrame(int animationIndex, int frameIndex, s
     return renderFrame(d->animations[animationIndex], frameIndex, mouth);
 }
 
-ErrorOr<QRegion> CharacterFile::frameRegion(const Animation &animation, int frameIndex,
-                                            std::optional<MouthShape> mouth) const
-{
-    if (frameIndex < 0 || frameIndex >= animation.frames.size())
-        return error(QStringLiteral("animation \"%1\" has no frame %2").arg(animation.name).arg(frameIndex));
-    const auto isEmptySlot = [this](uint32_t index) { return !hasImage(int(index)); };
-    const QList<FrameImage> layers = frameLayers(animation.frames[frameIndex], mouth, isEmptySlot);
-    QRegion result;
-    for (const FrameImage &layer : layers) {
-        if (!hasImage(int(layer.imageIndex)))
-            continue;
-        TRY_ASSIGN(const Region shape, region(int(layer.imageIndex)));
-        result += shape.toRegion().translated(layer.x, layer.y);
-    }
-    return result & QRegion(0, 0, d->info.width, d->info.height);
-}
-
 ErrorOr<QImage> CharacterFile::trayIcon() const
 {
     if (!d->info.trayIcon)
@@ -764,11 +751,6 @@ void CharacterFile::setImageCacheLimit(qsizetype bytes)
     d->trimCache();
 }
 
-qsizetype CharacterFile::imageCacheLimit() const
-{
-    std::lock_guard lock(d->cacheMutex);
-    return d->cacheLimit;
-}
 
 qsizetype CharacterFile::imageCacheBytes() const
 {

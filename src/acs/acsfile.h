@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QRegion>
 #include <QString>
 
 #include <memory>
@@ -18,7 +17,7 @@ namespace acs {
 // and checks the header, the character info and every animation; afterwards
 // nothing is read from the file again, so a file changed while in use changes
 // nothing. Images and sounds are decoded from those bytes on first use; images
-// are kept in a cache bounded by imageCacheLimit() (images still referenced
+// are kept in a cache bounded by setImageCacheLimit() (images still referenced
 // elsewhere stay alive). Copies share the bytes and the cache. All methods are
 // safe to call from several threads.
 class CharacterFile
@@ -56,10 +55,6 @@ public:
                                 std::optional<MouthShape> mouth = std::nullopt) const;
     ErrorOr<QImage> renderFrame(int animationIndex, int frameIndex,
                                 std::optional<MouthShape> mouth = std::nullopt) const;
-    // The frame's visible shape in character coordinates: the union of its
-    // images' regions, clipped to the frame; for window masks and hit tests.
-    ErrorOr<QRegion> frameRegion(const Animation &animation, int frameIndex,
-                                 std::optional<MouthShape> mouth = std::nullopt) const;
     // A null QImage when the character has no tray icon.
     ErrorOr<QImage> trayIcon() const;
 
@@ -67,7 +62,6 @@ public:
     ErrorOr<CharacterData> toData() const;
 
     void setImageCacheLimit(qsizetype bytes);
-    qsizetype imageCacheLimit() const;
     qsizetype imageCacheBytes() const;
     // Drops the decoded images (and an Agent 1.5 file's decoded stream).
     void clearImageCache();

@@ -74,13 +74,6 @@ const MouthOverlay *Frame::overlay(MouthShape shape) const
     return nullptr;
 }
 
-QRegion Region::toRegion() const
-{
-    QRegion result;
-    result.setRects(rects.constData(), int(rects.size()));
-    return result;
-}
-
 Image Image::fromTopDown(int width, int height, QByteArrayView indices)
 {
     Image image;
@@ -92,25 +85,6 @@ Image Image::fromTopDown(int width, int height, QByteArrayView indices)
         std::memcpy(image.pixels.data() + (height - 1 - y) * stride, indices.data() + qsizetype(y) * width,
                     size_t(width));
     return image;
-}
-
-QImage Image::toArgb32(const QList<QRgb> &palette, int transparentIndex) const
-{
-    QImage result(width, height, QImage::Format_ARGB32);
-    if (result.isNull())
-        return result;
-    QRgb table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = i < palette.size() ? (palette[i] | 0xFF000000u) : 0xFF000000u;
-    if (transparentIndex >= 0 && transparentIndex < 256)
-        table[transparentIndex] = 0;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *in = scanLine(y);
-        auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            out[x] = table[in[x]];
-    }
-    return result;
 }
 
 Region Image::opaqueRegion(int transparentIndex) const

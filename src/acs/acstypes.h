@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
-#include <QRegion>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -224,7 +223,6 @@ struct Region
     QRect bound;
     QList<QRect> rects;
 
-    QRegion toRegion() const;
     bool operator==(const Region &) const = default;
 };
 
@@ -243,14 +241,10 @@ struct Image
     {
         return reinterpret_cast<const uint8_t *>(pixels.constData()) + (height - 1 - y) * stride();
     }
-    uint8_t pixelIndex(int x, int y) const { return scanLine(y)[x]; }
     bool isEmpty() const { return width == 0 || height == 0; }
 
     // Builds an image from top-down rows of 'width' indices each.
     static Image fromTopDown(int width, int height, QByteArrayView indices);
-    // A 32-bit picture: palette colours, transparent where the index is
-    // 'transparentIndex'; indices past the palette draw black.
-    QImage toArgb32(const QList<QRgb> &palette, int transparentIndex) const;
     // The rectangles of all pixels whose index is not 'transparentIndex'.
     Region opaqueRegion(int transparentIndex) const;
 

@@ -52,8 +52,6 @@ public:
     QString currentAnimation() const;
     const QImage &image() const { return m_image; }
 
-    // For tests: the random source of branches and state picks.
-    void setRandomSeed(quint32 seed) { m_random.seed(seed); }
     // The frame a frame's branches lead to for a roll of 0 to 99: each branch
     // takes its percentage of the rolls, in order; 'next' takes the rest.
     static int branchTarget(const acs::Frame &frame, int roll, int next);

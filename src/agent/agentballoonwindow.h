@@ -38,7 +38,6 @@ public:
     QStringList visibleLines() const;
     // The first laid-out line shown: above 0 once the text has scrolled.
     int firstVisibleLine() const { return m_firstLine; }
-    int lineCount() const { return m_maxLines; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

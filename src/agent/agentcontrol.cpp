@@ -748,32 +748,25 @@ void AgentCharacters::setSpeechOutputFactory(SpeechOutputFactory factory)
     m_outputFactory = std::move(factory);
 }
 
-AgentLoadResult AgentCharacters::Load(const QString &id, const QString &path)
+binary::ErrorOr<AgentCharacter *> AgentCharacters::Load(const QString &id, const QString &path)
 {
     Unload(id);
-    AgentLoadResult result;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        result.error = QStringLiteral("Agent: characters need a running window system");
-        return result;
-    }
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return binary::Error(QStringLiteral("Agent: characters need a running window system"));
     acs::ErrorOr<acs::CharacterFile> file = acs::CharacterFile::open(path);
-    if (file.isError()) {
-        result.error = file.errorMessage();
-        return result;
-    }
+    if (file.isError())
+        return file.error();
     const acs::CharacterInfo &info = file->info();
-    if (info.width == 0 || info.height == 0) {
-        result.error = QStringLiteral("ACS: the character has no size");
-        return result;
-    }
+    if (info.width == 0 || info.height == 0)
+        return acs::error(QStringLiteral("the character has no size"));
     std::unique_ptr<speech::SpeechOutput> output =
         m_outputFactory ? m_outputFactory() : speech::SpeechOutput::create();
     if (!output)
         output = speech::SpeechOutput::create(speech::SpeechOutput::Kind::Silent);
     auto d = std::make_unique<AgentCharacter::Private>(file.value(), std::move(output));
-    result.character = new AgentCharacter(std::move(d), this);
-    m_characters.insert(id, result.character);
-    return result;
+    auto *character = new AgentCharacter(std::move(d), this);
+    m_characters.insert(id, character);
+    return character;
 }
 
 void AgentCharacters::Unload(const QString &id)

@@ -4,6 +4,8 @@
 // their show, hide, speak and balloon requests. Every call returns at once;
 // a character carries out its requests one after another in the order made.
 
+#include "binary/error.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -132,14 +134,6 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The result of loading a character: the character, or why it failed.
-struct AgentLoadResult
-{
-    AgentCharacter *character = nullptr;
-    QString error;
-    bool ok() const { return character != nullptr; }
-};
-
 class AgentCharacters : public QObject
 {
     Q_OBJECT
@@ -148,9 +142,10 @@ public:
     explicit AgentCharacters(QObject *parent = nullptr);
     ~AgentCharacters() override;
 
-    // Reads the character file and loads it under id. A character already
-    // loaded under id is unloaded first.
-    AgentLoadResult Load(const QString &id, const QString &path);
+    // Reads the character file and loads it under id, and returns the
+    // character or why it cannot be loaded. A character already loaded under
+    // id is unloaded first.
+    binary::ErrorOr<AgentCharacter *> Load(const QString &id, const QString &path);
     // Removes the character from the screen at once and drops its queued
     // requests. Unloading an id that holds nothing does nothing.
     void Unload(const QString &id);

@@ -41,11 +41,6 @@ ErrorOr<uint32_t> Reader::u32(const char *what)
     return readLittle<uint32_t>(what);
 }
 
-ErrorOr<uint64_t> Reader::u64(const char *what)
-{
-    return readLittle<uint64_t>(what);
-}
-
 ErrorOr<void> Reader::skip(qint64 count, const char *what)
 {
     if (!holds(m_position, count))
@@ -60,22 +55,6 @@ ErrorOr<void> Reader::seek(qint64 position, const char *what)
         return pastEnd(what);
     m_position = position;
     return {};
-}
-
-ErrorOr<Reader> Reader::sub(qint64 count, const char *what)
-{
-    if (!holds(m_position, count))
-        return pastEnd(what);
-    Reader result(m_data.sliced(m_position, count), m_format, fileOffset());
-    m_position += count;
-    return result;
-}
-
-ErrorOr<Reader> Reader::subAt(qint64 offset, qint64 count, const char *what) const
-{
-    if (!holds(offset, count))
-        return pastEnd(what);
-    return Reader(m_data.sliced(offset, count), m_format, m_base + offset);
 }
 
 ErrorOr<QByteArrayView> Reader::bytes(qint64 count, const char *what)
@@ -107,17 +86,6 @@ ErrorOr<int32_t> Reader::i32(const char *what)
     if (value.isError())
         return value.error();
     return static_cast<int32_t>(*value);
-}
-
-ErrorOr<double> Reader::f64(const char *what)
-{
-    auto bits = readLittle<uint64_t>(what);
-    if (bits.isError())
-        return bits.error();
-    double value = 0;
-    static_assert(sizeof value == sizeof(uint64_t));
-    std::memcpy(&value, &*bits, sizeof value);
-    return value;
 }
 
 } // namespace binary

@@ -39,12 +39,6 @@ public:
     // Moves to 'position' within this block (the end is a valid position).
     ErrorOr<void> seek(qint64 position, const char *what = "data");
 
-    // A reader limited to the next 'count' bytes; this reader moves past them.
-    ErrorOr<Reader> sub(qint64 count, const char *what);
-    // A reader over 'count' bytes at 'offset' in this block, whose sum may be
-    // anything the file says; this reader does not move.
-    ErrorOr<Reader> subAt(qint64 offset, qint64 count, const char *what) const;
-
     ErrorOr<QByteArrayView> bytes(qint64 count, const char *what);
     // The next 'count' bytes without moving.
     ErrorOr<QByteArrayView> peek(qint64 count, const char *what) const;
@@ -52,11 +46,8 @@ public:
     ErrorOr<uint8_t> u8(const char *what = "byte");
     ErrorOr<uint16_t> u16(const char *what = "16-bit value");
     ErrorOr<uint32_t> u32(const char *what = "32-bit value");
-    ErrorOr<uint64_t> u64(const char *what = "64-bit value");
     ErrorOr<int16_t> i16(const char *what = "16-bit value");
     ErrorOr<int32_t> i32(const char *what = "32-bit value");
-    // An IEEE 754 double.
-    ErrorOr<double> f64(const char *what = "64-bit value");
 
 private:
     Error pastEnd(const char *what) const;

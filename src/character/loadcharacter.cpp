@@ -121,19 +121,17 @@ LoadOutcome LoadCharacter(QWidget *quizWindow, CharacterHolder &holder)
     holder.Character = nullptr;
     characters.Unload(id);
 
-    const agent::AgentLoadResult loaded = characters.Load(id, path);
-    if (!loaded.ok()) {
+    const binary::ErrorOr<agent::AgentCharacter *> loaded = characters.Load(id, path);
+    if (loaded.isError()) {
         // The reason goes on a line of its own below the usual sentence.
-        QString message = QStringLiteral("There was an error opening the file ") + path;
-        if (!loaded.error.isEmpty())
-            message += QLatin1Char('\n') + loaded.error;
-        forms::MsgBox(quizWindow, message);
+        forms::MsgBox(quizWindow, QStringLiteral("There was an error opening the file ") + path + u'\n'
+                                      + loaded.errorMessage());
         // Nothing half-loaded stays on screen without a window to drive it.
         characters.Unload(id);
         holder.Character = nullptr;
         return LoadOutcome::Failed;
     }
-    agent::AgentCharacter *character = characters.Character(id);
+    agent::AgentCharacter *character = *loaded;
     holder.Character = character;
     // A fault of the file found later, while the character plays, is told
     // once, in the same words as a failed load. Queued: the fault turns up in

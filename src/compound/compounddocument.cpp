@@ -35,17 +35,9 @@ struct Entry
     uint32_t left = NoEntry;
     uint32_t right = NoEntry;
     uint32_t child = NoEntry;
-    QUuid classId;
     uint32_t start = EndOfChain;
     uint64_t size = 0;
 };
-
-QUuid readGuid(QByteArrayView bytes)
-{
-    const auto *b = reinterpret_cast<const uchar *>(bytes.data());
-    return QUuid(qFromLittleEndian<uint32_t>(b), qFromLittleEndian<uint16_t>(b + 4),
-                 qFromLittleEndian<uint16_t>(b + 6), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-}
 
 } // namespace
 
@@ -266,7 +258,6 @@ ErrorOr<void> Document::Private::readDirectory(uint32_t start)
         entry.left = qFromLittleEndian<uint32_t>(b + 68);
         entry.right = qFromLittleEndian<uint32_t>(b + 72);
         entry.child = qFromLittleEndian<uint32_t>(b + 76);
-        entry.classId = readGuid(raw.sliced(80, 16));
         entry.start = qFromLittleEndian<uint32_t>(b + 116);
         entry.size = qFromLittleEndian<uint64_t>(b + 120);
         // Version 3 writers may leave anything in the upper half.
@@ -353,11 +344,6 @@ ErrorOr<Document> Document::open(QByteArray data, QLatin1StringView format)
         d->miniStreamSize = size;
     }
     return Document(std::move(d));
-}
-
-QUuid Document::rootClassId() const
-{
-    return d->entries.front().classId;
 }
 
 QStringList Document::streamNames() const

@@ -6,7 +6,6 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +30,6 @@ public:
     // 'format' starts every message ("ACS: ..."), as with binary::Reader.
     static ErrorOr<Document> open(QByteArray data, QLatin1StringView format);
 
-    // The class id stored with the root storage.
-    QUuid rootClassId() const;
     // Names of the streams below the root, in directory order.
     QStringList streamNames() const;
     // Names are compared without regard to case, as the container does.

@@ -73,12 +73,6 @@ void setBackColor(QWidget *control, quint32 backColor)
     control->setPalette(palette);
 }
 
-void setColors(QWidget *control, quint32 foreColor, quint32 backColor)
-{
-    setForeColor(control, foreColor);
-    setBackColor(control, backColor);
-}
-
 void setWindowBackColor(QWidget *window, quint32 backColor)
 {
     QPalette palette = window->palette();

@@ -18,7 +18,6 @@ class QWidget;
 namespace forms {
 
 // Fore and back colours as colour values (0x00BBGGRR or a system colour).
-void setColors(QWidget *control, quint32 foreColor, quint32 backColor);
 void setForeColor(QWidget *control, quint32 foreColor);
 void setBackColor(QWidget *control, quint32 backColor);
 // A window's own background colour, leaving its controls' colours alone.

@@ -76,11 +76,6 @@ void Form::setCancelButton(QAbstractButton *button)
     m_cancelButton = button;
 }
 
-QAbstractButton *Form::cancelButton() const
-{
-    return m_cancelButton;
-}
-
 bool Form::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish) {

@@ -37,7 +37,6 @@ public:
 
     // The button Escape presses.
     void setCancelButton(QAbstractButton *button);
-    QAbstractButton *cancelButton() const;
 
 protected:
     bool event(QEvent *event) override;

@@ -49,11 +49,6 @@ int twipsToPixels(int twips, double twipsPerPixel)
     return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
 }
 
-int pixelsToTwips(int pixels, double twipsPerPixel)
-{
-    return static_cast<int>(std::lround(pixels * twipsPerPixel));
-}
-
 QRect pixelRect(const TwipRect &twips)
 {
     const double x = TwipsPerPixelX();

@@ -16,7 +16,6 @@ double TwipsPerPixelY();
 void setTwipsPerPixelOverride(double x, double y);
 
 int twipsToPixels(int twips, double twipsPerPixel);
-int pixelsToTwips(int pixels, double twipsPerPixel);
 
 struct TwipRect
 {

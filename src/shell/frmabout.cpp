@@ -131,12 +131,6 @@ void FrmAbout::keepLabelsInside()
     }
 }
 
-QString FrmAbout::addressOf(const QLabel *link)
-{
-    const auto *linkLabel = qobject_cast<const forms::LinkLabel *>(link);
-    return linkLabel ? linkLabel->address() : QString();
-}
-
 void FrmAbout::setLinkColor(QLabel *link, quint32 color)
 {
     forms::setForeColor(link, color);

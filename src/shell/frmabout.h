@@ -23,9 +23,6 @@ public:
 
     void load() override;
 
-    // The address each link label opens.
-    static QString addressOf(const QLabel *link);
-
     forms::PictureBox *Picture1 = nullptr;
     QLabel *Label5 = nullptr;
     QLabel *Label2 = nullptr;

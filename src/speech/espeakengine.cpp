@@ -122,7 +122,8 @@ QString languageOf(const QString &voiceName)
 class EspeakEngine final : public SpeechEngine
 {
 public:
-    EspeakEngine()
+    // Starts espeak-ng with its data and English voice, or says why it cannot.
+    binary::ErrorOr<void> start()
     {
         const QByteArray dataPath = bundledDataPath();
         const int rate = espeak_Initialize(
@@ -130,10 +131,8 @@ public:
             dataPath.isEmpty() ? nullptr : dataPath.constData(),
             espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_PHONEME_IPA
                 | espeakINITIALIZE_DONT_EXIT);
-        if (rate <= 0) {
-            m_error = QStringLiteral("Speech: espeak-ng's data cannot be found");
-            return;
-        }
+        if (rate <= 0)
+            return binary::Error::plain(QStringLiteral("Speech"), QStringLiteral("espeak-ng's data cannot be found"));
         m_sampleRate = rate;
         espeak_SetSynthCallback(&EspeakEngine::callback);
         for (const espeak_VOICE **voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
@@ -143,9 +142,9 @@ public:
                 m_voiceNames.append(QString::fromUtf8((*voice)->name).toLower());
         }
         if (espeak_SetVoiceByName(FallbackVoice) != EE_OK)
-            m_error = QStringLiteral("Speech: espeak-ng has no English voice");
-        else
-            m_voiceName = QLatin1String(FallbackVoice);
+            return binary::Error::plain(QStringLiteral("Speech"), QStringLiteral("espeak-ng has no English voice"));
+        m_voiceName = QLatin1String(FallbackVoice);
+        return {};
     }
 
     ~EspeakEngine() override
@@ -155,7 +154,6 @@ public:
     }
 
     QString name() const override { return QStringLiteral("espeak-ng"); }
-    QString error() const override { return m_error; }
     int sampleRate(const QString &) const override { return m_sampleRate; }
 
     // espeak-ng speaks US English with a voice name it does not know, so a
@@ -261,7 +259,6 @@ private:
 
     static inline EspeakEngine *s_active = nullptr; // the one speaking now
 
-    QString m_error;
     int m_sampleRate = 0;
     QStringList m_voiceNames; // espeak-ng's voices by file name and by name, in lower case
     QString m_voiceName;
@@ -273,9 +270,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<SpeechEngine> createEspeakEngine()
+binary::ErrorOr<std::unique_ptr<SpeechEngine>> createEspeakEngine()
 {
-    return std::make_unique<EspeakEngine>();
+    auto engine = std::make_unique<EspeakEngine>();
+    RETURN_IF_ERROR(engine->start());
+    return std::unique_ptr<SpeechEngine>(std::move(engine));
 }
 
 } // namespace speech

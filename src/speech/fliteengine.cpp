@@ -195,7 +195,6 @@ public:
     }
 
     QString name() const override { return QStringLiteral("flite"); }
-    QString error() const override { return QString(); }
 
     QString voiceFor(const SpeechVoice &voice) const override
     {

@@ -71,18 +71,4 @@ MouthShape mouthShapeForPhoneme(QStringView ipa)
     return MouthShape::Closed;
 }
 
-QString mouthShapeName(MouthShape shape)
-{
-    switch (shape) {
-    case MouthShape::Closed: return QStringLiteral("Closed");
-    case MouthShape::Wide1: return QStringLiteral("Wide1");
-    case MouthShape::Wide2: return QStringLiteral("Wide2");
-    case MouthShape::Wide3: return QStringLiteral("Wide3");
-    case MouthShape::Wide4: return QStringLiteral("Wide4");
-    case MouthShape::Medium: return QStringLiteral("Medium");
-    case MouthShape::Narrow: return QStringLiteral("Narrow");
-    }
-    return QString();
-}
-
 } // namespace speech

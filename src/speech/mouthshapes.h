@@ -23,9 +23,6 @@ inline constexpr int MouthShapeCount = 7;
 // as the synthesizer reports it ("ˈa", "oʊ", "tʃ"); an empty name is a pause.
 MouthShape mouthShapeForPhoneme(QStringView ipa);
 
-// The shape's name for messages and word listings: "Closed", "Wide1", ...
-QString mouthShapeName(MouthShape shape);
-
 } // namespace speech
 
 Q_DECLARE_METATYPE(speech::MouthShape)

@@ -3,6 +3,8 @@
 #include "speech/speechtimeline.h"
 #include "speech/speechvoice.h"
 
+#include "binary/error.h"
+
 #include <QString>
 
 #include <memory>
@@ -31,8 +33,6 @@ public:
 
     // "flite", "espeak-ng".
     virtual QString name() const = 0;
-    // Why it cannot speak (its library or data missing), or empty when it can.
-    virtual QString error() const = 0;
     // The engine's voice for the description, or empty when it has none that
     // fits (another language, a name it does not know).
     virtual QString voiceFor(const SpeechVoice &voice) const = 0;
@@ -45,11 +45,13 @@ public:
 };
 
 // The engines of the program; each starts its library on the calling thread.
+// Flite is linked in and always starts.
 std::unique_ptr<SpeechEngine> createFliteEngine();
 // Drops the loaded Flite voices' read-only pages (their sound units and
 // lexicon) from the process's memory; they come back from the file cache when
 // a voice speaks again. Safe from any thread, at any time.
 void releaseFliteVoicePages();
-std::unique_ptr<SpeechEngine> createEspeakEngine();
+// espeak-ng, or why it cannot speak (its data or its English voice missing).
+binary::ErrorOr<std::unique_ptr<SpeechEngine>> createEspeakEngine();
 
 } // namespace speech

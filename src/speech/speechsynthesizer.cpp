@@ -109,11 +109,11 @@ public:
         }
     }
 
-    QString error()
+    binary::ErrorOr<void> status()
     {
         waitUntilProbed();
         std::lock_guard lock(m_mutex);
-        return m_error;
+        return m_status;
     }
 
     QStringList engineNames()
@@ -225,8 +225,7 @@ private:
     {
         m_flite = createFliteEngine();
         std::lock_guard lock(m_mutex);
-        if (m_flite->error().isEmpty())
-            m_engineNames.append(m_flite->name());
+        m_engineNames.append(m_flite->name());
     }
 
     // espeak-ng reads some 850 KB of phoneme tables and dictionaries when it
@@ -235,12 +234,16 @@ private:
     // pays for it.
     SpeechEngine *espeak()
     {
-        if (!m_espeak) {
-            m_espeak = createEspeakEngine();
+        if (!m_espeakTried) {
+            m_espeakTried = true;
+            binary::ErrorOr<std::unique_ptr<SpeechEngine>> engine = createEspeakEngine();
             std::lock_guard lock(m_mutex);
-            m_error = m_espeak->error();
-            if (m_error.isEmpty())
+            if (engine) {
+                m_espeak = std::move(*engine);
                 m_engineNames.append(m_espeak->name());
+            } else {
+                m_status = engine.error();
+            }
             m_probed = true;
             m_wake.notify_all();
         }
@@ -251,13 +254,13 @@ private:
     // voice that fits, else espeak-ng.
     std::pair<SpeechEngine *, QString> choose(const Request &request)
     {
-        if (request.choice != SpeechEngineChoice::EspeakNg && m_flite->error().isEmpty()) {
+        if (request.choice != SpeechEngineChoice::EspeakNg) {
             const QString voice = m_flite->voiceFor(request.voice);
             if (!voice.isEmpty())
                 return {m_flite.get(), voice};
         }
         SpeechEngine *fallback = espeak();
-        if (!fallback->error().isEmpty())
+        if (!fallback)
             return {nullptr, QString()};
         SpeechVoice voice = request.voice;
         if (voice.name.startsWith(QLatin1String("cmu_")))
@@ -347,12 +350,13 @@ private:
     bool m_stopping = false;
     bool m_probeWanted = false; // someone waits to learn which engines can speak
     bool m_probed = false;      // every engine has started
-    QString m_error;
+    binary::ErrorOr<void> m_status; // why espeak-ng cannot speak, once it has started
     QStringList m_engineNames;
 
     // The worker's own.
     std::unique_ptr<SpeechEngine> m_flite;
-    std::unique_ptr<SpeechEngine> m_espeak;
+    std::unique_ptr<SpeechEngine> m_espeak; // null when it cannot speak
+    bool m_espeakTried = false;
     Current m_current;
 };
 
@@ -415,9 +419,9 @@ void SpeechSynthesizer::releaseIdleMemory()
     releaseFliteVoicePages();
 }
 
-QString SpeechSynthesizer::engineError()
+binary::ErrorOr<void> SpeechSynthesizer::engineStatus()
 {
-    return SpeechWorker::instance().error();
+    return SpeechWorker::instance().status();
 }
 
 QStringList SpeechSynthesizer::engineNames()
@@ -428,11 +432,6 @@ QStringList SpeechSynthesizer::engineNames()
 void SpeechSynthesizer::setEngineChoice(SpeechEngineChoice choice)
 {
     g_engineChoice.store(choice);
-}
-
-SpeechEngineChoice SpeechSynthesizer::engineChoice()
-{
-    return g_engineChoice.load();
 }
 
 } // namespace speech

@@ -3,6 +3,8 @@
 #include "speech/speechtimeline.h"
 #include "speech/speechvoice.h"
 
+#include "binary/error.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -45,17 +47,16 @@ public:
     // voices' tables, read back when a voice next speaks. For a program at rest.
     static void releaseIdleMemory();
 
-    // Why the synthesizer cannot speak (espeak-ng's data missing, say), or
-    // empty when it can. Without espeak-ng, texts that Flite does not speak
+    // Whether every engine can speak, or why one cannot (espeak-ng's data
+    // missing, say). Without espeak-ng, texts that Flite does not speak
     // become silent utterances with no events.
-    static QString engineError();
+    static binary::ErrorOr<void> engineStatus();
     // The engines that can speak: "flite", "espeak-ng".
     static QStringList engineNames();
 
     // Which engine speaks the texts queued from now on, for the whole program
     // (automatic unless set).
     static void setEngineChoice(SpeechEngineChoice choice);
-    static SpeechEngineChoice engineChoice();
 
 Q_SIGNALS:
     void chunkReady(quint64 request, const speech::SpeechChunk &chunk);

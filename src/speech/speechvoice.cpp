@@ -130,15 +130,6 @@ std::optional<SpeechEngineChoice> speechEngineChoiceFromName(QStringView name)
     return std::nullopt;
 }
 
-QString speechEngineChoiceName(SpeechEngineChoice choice)
-{
-    for (const ChoiceName &row : ChoiceNames) {
-        if (row.choice == choice)
-            return QString::fromLatin1(row.name);
-    }
-    return QString();
-}
-
 bool isEnglish(quint16 languageId)
 {
     return (languageId & PrimaryLanguageMask) == English;

@@ -31,7 +31,6 @@ enum class SpeechEngineChoice : quint8 { Automatic, Flite, EspeakNg };
 
 // "auto", "flite" or "espeak-ng" (any case); nothing for anything else.
 std::optional<SpeechEngineChoice> speechEngineChoiceFromName(QStringView name);
-QString speechEngineChoiceName(SpeechEngineChoice choice);
 
 // Whether the LANGID's primary language is English (0x0409, 0x0809, ...).
 bool isEnglish(quint16 languageId);

@@ -28,12 +28,10 @@ using binary::append32;
 
 } // namespace
 
-bool writeWav(const QString &path, const SpeechUtterance &utterance, QString *errorMessage)
+binary::ErrorOr<void> writeWav(const QString &path, const SpeechUtterance &utterance)
 {
     const auto fail = [&](const QString &reason) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("WAV: cannot write %1: %2").arg(path, reason);
-        return false;
+        return binary::Error::plain(QStringLiteral("WAV"), QStringLiteral("cannot write %1: %2").arg(path, reason));
     };
     if (utterance.sampleRate <= 0 && !utterance.samples.isEmpty())
         return fail(QStringLiteral("the speech has no sample rate"));
@@ -69,7 +67,7 @@ bool writeWav(const QString &path, const SpeechUtterance &utterance, QString *er
         return fail(file.errorString());
     if (!file.commit())
         return fail(file.errorString());
-    return true;
+    return {};
 }
 
 } // namespace speech

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "binary/error.h"
+
 #include <QString>
 
 namespace speech {
 
 struct SpeechUtterance;
 
-// Writes the utterance's samples as a 16-bit mono PCM WAV file. On failure
-// returns false and sets the message ("WAV: cannot write <path>: <reason>").
-[[nodiscard]] bool writeWav(const QString &path, const SpeechUtterance &utterance,
-                            QString *errorMessage = nullptr);
+// Writes the utterance's samples as a 16-bit mono PCM WAV file, or says why
+// it could not ("WAV: cannot write <path>: <reason>").
+binary::ErrorOr<void> writeWav(const QString &path, const SpeechUtterance &utterance);
 
 } // namespace speech

@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const acs::Branch &branch : animation.frames[f].branches)
                 (void)file->renderFrame(animation, branch.frameIndex);
             (void)file->renderFrame(animation, f);
-            (void)file->frameRegion(animation, f);
             for (const acs::MouthOverlay &overlay : animation.frames[f].overlays)
                 (void)file->renderFrame(animation, f, overlay.shape);
         }

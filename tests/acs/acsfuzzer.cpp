@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const acs::Animation &animation : file->animations())
         for (int f = 0; f < animation.frames.size(); ++f) {
             (void)file->renderFrame(animation, f);
-            (void)file->frameRegion(animation, f, acs::MouthShape::Wide3);
             for (const acs::MouthOverlay &overlay : animation.frames[f].overlays)
                 (void)file->renderFrame(animation, f, overlay.shape);
         }

@@ -131,9 +131,6 @@ void TestAcs15File::builtCharacterFrames()
     QCOMPARE(second->pixel(29, 14), qRgb(0, 255, 0));
     QCOMPARE(qAlpha(second->pixel(0, 0)), 0);
     QCOMPARE(drawnPixels(*second), 100);
-    const auto shape = file->frameRegion(*wave, 1);
-    QVERIFY(shape.hasValue());
-    QCOMPARE(shape->boundingRect(), QRect(0, 0, acs15test::Width, acs15test::Height));
 }
 
 // Each animation stream starts with its own sounds, complete RIFF WAVE files.

@@ -265,13 +265,6 @@ void TestAcsFile::rendersLayersInOrder()
     const QRgb expected = expectedIndex < 0 ? 0u : paletteColor(character, expectedIndex);
     QCOMPARE(image->pixel(point), expected);
 
-    // The frame's shape is exactly where the picture is not transparent.
-    const auto shape = file.frameRegion(*file.animation(animation), frame, mouth);
-    QVERIFY2(shape.hasValue(), qPrintable(shape.errorMessage()));
-    for (int y = 0; y < image->height(); ++y)
-        for (int x = 0; x < image->width(); ++x)
-            QCOMPARE(shape->contains(QPoint(x, y)), qAlpha(image->pixel(x, y)) != 0);
-
     // The in-memory character renders the same picture.
     const auto fromMemory = acs::renderFrame(character, *file.animation(animation), frame, mouth);
     QVERIFY(fromMemory.hasValue());

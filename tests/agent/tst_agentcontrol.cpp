@@ -223,10 +223,12 @@ AgentCharacter *tst_AgentControl::load(bool capture, bool runFreely, const QStri
             return std::unique_ptr<speech::SpeechOutput>(std::move(output));
         });
     }
-    const agent::AgentLoadResult result = m_control->Characters().Load(Id, path.isEmpty() ? m_path : path);
-    if (!result.ok())
-        qWarning("%s", qPrintable(result.error));
-    return result.character;
+    const binary::ErrorOr<AgentCharacter *> result = m_control->Characters().Load(Id, path.isEmpty() ? m_path : path);
+    if (result.isError()) {
+        qWarning("%s", qPrintable(result.errorMessage()));
+        return nullptr;
+    }
+    return *result;
 }
 
 // Moves the captured speech's clock on by usecs, as a sound device's clock
@@ -268,9 +270,9 @@ void tst_AgentControl::loadFailsCleanly()
     file.write("this is no character file at all");
     file.close();
     for (const QString &path : {junk, dir.filePath(QStringLiteral("missing.acs"))}) {
-        const agent::AgentLoadResult result = m_control->Characters().Load(Id, path);
-        QVERIFY(!result.ok());
-        QVERIFY(!result.error.isEmpty());
+        const binary::ErrorOr<AgentCharacter *> result = m_control->Characters().Load(Id, path);
+        QVERIFY(result.isError());
+        QVERIFY(!result.errorMessage().isEmpty());
         QCOMPARE(m_control->Characters().Character(Id), nullptr);
     }
     m_control->Characters().Unload(QStringLiteral("nothing here")); // does nothing

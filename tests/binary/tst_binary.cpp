@@ -29,7 +29,6 @@ class tst_Binary : public QObject
 private Q_SLOTS:
     void read_data();
     void read();
-    void subReaderStopsAtItsEnd();
     void messageNamesFormatAndFileOffset();
     void tryAssignReturnsTheFirstError();
     void writerRoundTrip();
@@ -37,8 +36,7 @@ private Q_SLOTS:
 };
 
 // One read from a reader over 'data' whose position is first set to 'start'.
-// 'value' is the value read (for bytes, sub and subAt: the first byte of the
-// result); a read that fails must leave the position at 'start'.
+// 'value' is the value read (for bytes: the first byte of the block); a read that fails must leave the position at 'start'.
 void tst_Binary::read_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -54,14 +52,12 @@ void tst_Binary::read_data()
     QTest::newRow("u8") << bytes << qint64(0) << "u8" << qint64(0) << qint64(0) << true << qint64(0x01) << qint64(1);
     QTest::newRow("u16 is little-endian") << bytes << qint64(0) << "u16" << qint64(0) << qint64(0) << true << qint64(0x0201) << qint64(2);
     QTest::newRow("u32 is little-endian") << bytes << qint64(1) << "u32" << qint64(0) << qint64(0) << true << qint64(0x05040302) << qint64(5);
-    QTest::newRow("u64 is little-endian") << bytes << qint64(0) << "u64" << qint64(0) << qint64(0) << true << qint64(0x0807060504030201) << qint64(8);
     QTest::newRow("i16 is signed") << QByteArray::fromHex("FEFF") << qint64(0) << "i16" << qint64(0) << qint64(0) << true << qint64(-2) << qint64(2);
     QTest::newRow("i32 is signed") << QByteArray::fromHex("FFFFFFFF") << qint64(0) << "i32" << qint64(0) << qint64(0) << true << qint64(-1) << qint64(4);
     QTest::newRow("last byte") << bytes << qint64(8) << "u8" << qint64(0) << qint64(0) << true << qint64(0xFF) << qint64(9);
     QTest::newRow("u8 at the end") << bytes << qint64(9) << "u8" << qint64(0) << qint64(0) << false << qint64(0) << qint64(9);
     QTest::newRow("u16 one byte short") << bytes << qint64(8) << "u16" << qint64(0) << qint64(0) << false << qint64(0) << qint64(8);
     QTest::newRow("u32 one byte short") << bytes << qint64(6) << "u32" << qint64(0) << qint64(0) << false << qint64(0) << qint64(6);
-    QTest::newRow("u64 one byte short") << bytes << qint64(2) << "u64" << qint64(0) << qint64(0) << false << qint64(0) << qint64(2);
     QTest::newRow("u32 of nothing") << QByteArray() << qint64(0) << "u32" << qint64(0) << qint64(0) << false << qint64(0) << qint64(0);
     QTest::newRow("skip to the end") << bytes << qint64(4) << "skip" << qint64(0) << qint64(5) << true << qint64(0) << qint64(9);
     QTest::newRow("skip past the end") << bytes << qint64(4) << "skip" << qint64(0) << qint64(6) << false << qint64(0) << qint64(4);
@@ -69,18 +65,9 @@ void tst_Binary::read_data()
     QTest::newRow("skip a huge count") << bytes << qint64(4) << "skip" << qint64(0) << LargestOffset << false << qint64(0) << qint64(4);
     QTest::newRow("bytes") << bytes << qint64(2) << "bytes" << qint64(0) << qint64(3) << true << qint64(0x03) << qint64(5);
     QTest::newRow("bytes past the end") << bytes << qint64(2) << "bytes" << qint64(0) << qint64(8) << false << qint64(0) << qint64(2);
-    QTest::newRow("sub") << bytes << qint64(1) << "sub" << qint64(0) << qint64(2) << true << qint64(0x02) << qint64(3);
-    QTest::newRow("sub past the end") << bytes << qint64(1) << "sub" << qint64(0) << qint64(9) << false << qint64(0) << qint64(1);
     QTest::newRow("seek to the end") << bytes << qint64(0) << "seek" << qint64(9) << qint64(0) << true << qint64(0) << qint64(9);
     QTest::newRow("seek past the end") << bytes << qint64(0) << "seek" << qint64(10) << qint64(0) << false << qint64(0) << qint64(0);
     QTest::newRow("seek before the start") << bytes << qint64(3) << "seek" << qint64(-1) << qint64(0) << false << qint64(0) << qint64(3);
-    QTest::newRow("subAt does not move") << bytes << qint64(1) << "subAt" << qint64(7) << qint64(2) << true << qint64(0x08) << qint64(1);
-    QTest::newRow("subAt empty at the end") << bytes << qint64(0) << "subAt" << qint64(9) << qint64(0) << true << qint64(-1) << qint64(0);
-    QTest::newRow("subAt past the end") << bytes << qint64(0) << "subAt" << qint64(8) << qint64(2) << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt offset + count overflows") << bytes << qint64(0) << "subAt" << qint64(2) << LargestOffset << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt huge offset") << bytes << qint64(0) << "subAt" << LargestOffset << qint64(1) << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt negative offset") << bytes << qint64(0) << "subAt" << qint64(-1) << qint64(2) << false << qint64(0) << qint64(0);
-    QTest::newRow("subAt negative count") << bytes << qint64(0) << "subAt" << qint64(2) << qint64(-1) << false << qint64(0) << qint64(0);
 }
 
 void tst_Binary::read()
@@ -115,18 +102,12 @@ void tst_Binary::read()
         take(reader.u16(), same);
     else if (read == QLatin1String("u32"))
         take(reader.u32(), same);
-    else if (read == QLatin1String("u64"))
-        take(reader.u64(), same);
     else if (read == QLatin1String("i16"))
         take(reader.i16(), same);
     else if (read == QLatin1String("i32"))
         take(reader.i32(), same);
     else if (read == QLatin1String("bytes"))
         take(reader.bytes(count, "bytes"), firstByte);
-    else if (read == QLatin1String("sub"))
-        take(reader.sub(count, "record"), [&](Reader r) { return firstByte(*r.peek(r.size(), "all")); });
-    else if (read == QLatin1String("subAt"))
-        take(reader.subAt(offset, count, "record"), [&](Reader r) { return firstByte(*r.peek(r.size(), "all")); });
     else if (read == QLatin1String("skip")) {
         const auto result = reader.skip(count);
         succeeded = result.hasValue();
@@ -145,29 +126,6 @@ void tst_Binary::read()
         QCOMPARE(got, value);
     else
         QVERIFY(message.startsWith(QLatin1String("TEST: ")));
-}
-
-void tst_Binary::subReaderStopsAtItsEnd()
-{
-    const QByteArray data = QByteArray::fromHex("0102030405060708");
-    Reader reader(data, QLatin1StringView("TEST"), 1000);
-    QVERIFY(reader.skip(2).hasValue());
-    auto record = reader.sub(3, "record");
-    QVERIFY(record.hasValue());
-    QCOMPARE(record->fileOffset(), 1002);
-    QCOMPARE(*record->u16(), 0x0403);
-    // The parent still holds bytes, but the record's last one is its end.
-    const auto past = record->u16("field");
-    QVERIFY(past.isError());
-    QCOMPARE(past.error().offset(), 1004);
-    QCOMPARE(record->remaining(), 1);
-    QCOMPARE(reader.position(), 5);
-
-    // A reader over part of a sub-reader's block is limited by it too.
-    auto inner = record->subAt(1, 2, "inner");
-    QVERIFY(inner.hasValue());
-    QCOMPARE(inner->fileOffset(), 1003);
-    QVERIFY(record->subAt(2, 2, "inner").isError());
 }
 
 void tst_Binary::messageNamesFormatAndFileOffset()
@@ -217,8 +175,8 @@ void tst_Binary::writerRoundTrip()
     QCOMPARE(*reader.u8(), 0xAB);
     QCOMPARE(*reader.u16(), 0x1234);
     QCOMPARE(*reader.u32(), 0xDEADBEEFu);
-    QCOMPARE(*reader.f64(), -2.5);
-    QVERIFY(reader.atEnd());
+    QCOMPARE(binary::getDouble(bytes, reader.position()), -2.5);
+    QCOMPARE(reader.remaining(), 8);
 }
 
 void tst_Binary::putOverwritesInPlace()

@@ -50,8 +50,6 @@ void TestConversions::twipsToPixels()
     QFETCH(double, twipsPerPixel);
     QFETCH(int, pixels);
     QCOMPARE(forms::twipsToPixels(twips, twipsPerPixel), pixels);
-    // And back, within one pixel's worth of twips.
-    QVERIFY(qAbs(forms::pixelsToTwips(pixels, twipsPerPixel) - twips) < twipsPerPixel);
 }
 
 void TestConversions::pixelRectFollowsTheScreenFactor()

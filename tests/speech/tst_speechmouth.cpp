@@ -209,8 +209,6 @@ void tst_SpeechMouth::engineNames()
     QFETCH(int, choice);
     const std::optional<speech::SpeechEngineChoice> parsed = speech::speechEngineChoiceFromName(name);
     QCOMPARE(parsed ? int(*parsed) : -1, choice);
-    if (parsed)
-        QCOMPARE(speech::speechEngineChoiceFromName(speech::speechEngineChoiceName(*parsed)), parsed);
 }
 
 QTEST_APPLESS_MAIN(tst_SpeechMouth)

@@ -116,7 +116,8 @@ void tst_SpeechPlayer::init()
 void tst_SpeechPlayer::initTestCase()
 {
     QVERIFY2(SpeechSynthesizer::engineNames().contains(QLatin1String("flite")), "Flite cannot speak");
-    QVERIFY2(SpeechSynthesizer::engineError().isEmpty(), qPrintable(SpeechSynthesizer::engineError()));
+    const binary::ErrorOr<void> engines = SpeechSynthesizer::engineStatus();
+    QVERIFY2(engines.hasValue(), qPrintable(engines.errorMessage()));
 }
 
 void tst_SpeechPlayer::wordsCoverTextInOrder_data()

@@ -32,8 +32,8 @@ void tst_SpeechWav::header()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("out.wav"));
-    QString error;
-    QVERIFY2(writeWav(path, utterance, &error), qPrintable(error));
+    const binary::ErrorOr<void> written = writeWav(path, utterance);
+    QVERIFY2(written.hasValue(), qPrintable(written.errorMessage()));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -63,9 +63,9 @@ void tst_SpeechWav::unwritablePath()
 {
     const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(QStringLiteral("Hi"), SpeechVoice{});
     QTemporaryDir dir;
-    QString error;
-    QVERIFY(!writeWav(dir.filePath(QStringLiteral("missing/folder/out.wav")), utterance, &error));
-    QVERIFY(error.startsWith(QLatin1String("WAV: ")));
+    const binary::ErrorOr<void> written = writeWav(dir.filePath(QStringLiteral("missing/folder/out.wav")), utterance);
+    QVERIFY(written.isError());
+    QVERIFY(written.errorMessage().startsWith(QLatin1String("WAV: ")));
 }
 
 QTEST_GUILESS_MAIN(tst_SpeechWav)

@@ -66,13 +66,11 @@ int renderWav(const QString &path, const QString &text, const QString &wavPath)
     if (const std::optional<acs::VoiceInfo> &info = file->info().voice; info && info->languageId)
         languageId = info->languageId;
     const speech::SpeechVoice voice = agent::speechVoice(file->info(), languageId);
-    const QString engineError = speech::SpeechSynthesizer::engineError();
-    if (!engineError.isEmpty())
-        err << "warning: " << engineError << Qt::endl;
+    if (const binary::ErrorOr<void> engines = speech::SpeechSynthesizer::engineStatus(); engines.isError())
+        err << "warning: " << engines.errorMessage() << Qt::endl;
     const speech::SpeechUtterance utterance = speech::SpeechSynthesizer::synthesizeNow(text, voice);
-    QString error;
-    if (!speech::writeWav(wavPath, utterance, &error)) {
-        err << error << Qt::endl;
+    if (const binary::ErrorOr<void> written = speech::writeWav(wavPath, utterance); written.isError()) {
+        err << written.errorMessage() << Qt::endl;
         return toolcli::ExitFailed;
     }
     out << "voice " << utterance.voiceName << ", " << utterance.sampleRate << " Hz, "
@@ -192,12 +190,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     speech::SpeechSynthesizer::setEngineChoice(*engine);
     agent::AgentControl control;
-    const agent::AgentLoadResult loaded = control.Characters().Load(CharacterId, path);
-    if (!loaded.ok()) {
-        QTextStream(stderr) << toolcli::aboutFile(path, loaded.error) << Qt::endl;
+    const binary::ErrorOr<agent::AgentCharacter *> loaded = control.Characters().Load(CharacterId, path);
+    if (loaded.isError()) {
+        QTextStream(stderr) << toolcli::aboutFile(path, loaded.errorMessage()) << Qt::endl;
         return toolcli::ExitFailed;
     }
-    agent::AgentCharacter *character = control.Characters().Character(CharacterId);
+    agent::AgentCharacter *character = *loaded;
 
     PreviewWindow window(character);
     window.resize(320, 420);
