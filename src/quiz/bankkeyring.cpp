@@ -34,9 +34,15 @@ void runToEnd(QKeychain::Job &job)
 
 QString keyringProblem(const QKeychain::Job &job)
 {
-    if (job.error() == QKeychain::NoBackendAvailable)
-        return QObject::tr("no desktop keyring (secret service) is running");
-    return job.errorString();
+    switch (job.error()) {
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return QObject::tr("the desktop's keyring refused access (%1)").arg(job.errorString());
+    default:
+        // Without a secret service on the session bus the keyring library
+        // often says no more than "Unknown error".
+        return QObject::tr("no desktop keyring (secret service) answered (%1)").arg(job.errorString());
+    }
 }
 
 class DesktopKeyring : public BankKeyring

@@ -627,6 +627,7 @@ binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString 
         return refreshed.error();
     }
     m_sessionPasswords.insert(absolute, password);
+    progress->bankChanged();
     chooseSection(0);
     rememberBank(absolute);
     return {};

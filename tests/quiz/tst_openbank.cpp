@@ -14,6 +14,8 @@
 #include "quiz/bankdialogs.h"
 #include "quiz/bankkeyring.h"
 #include "quiz/frmflash.h"
+#include "quiz/frmprogress.h"
+#include "quiz/quizprogress.h"
 #include "quiz/recentbanks.h"
 
 #include <QAccessible>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void lastBankOpensAtTheNextStart();
     void lastBankThatFailsGivesWayToTheProgramsBank_data();
     void lastBankThatFailsGivesWayToTheProgramsBank();
+    void progressWindowFollowsTheBank();
     void passwordDialogByKeyboard();
     void menuByKeyboardAndAccessibility();
 
@@ -519,6 +522,19 @@ void TestOpenBank::lastBankThatFailsGivesWayToTheProgramsBank()
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(QFileInfo(quiz->bankPath()).fileName(), QStringLiteral("Vantreldemo.mdb"));
     QFile::remove(path);
+}
+
+void TestOpenBank::progressWindowFollowsTheBank()
+{
+    QVERIFY(openQuiz());
+    QVERIFY(quiz->openBankFile(bankPath(QStringLiteral("open.mdb")), QString()));
+    quiz->progress->progressAction->trigger();
+    auto *window = forms::WindowRegistry::instance().find<frmProgress>();
+    QVERIFY(window);
+    QVERIFY2(window->lblTitle->text().contains(QLatin1String("open.mdb")), qPrintable(window->lblTitle->text()));
+    QVERIFY(quiz->openBankFile(bankPath(QStringLiteral("locked.mdb")), QStringLiteral("s3cret;pwd=x")));
+    QVERIFY2(window->lblTitle->text().contains(QLatin1String("locked.mdb")), qPrintable(window->lblTitle->text()));
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestOpenBank::passwordDialogByKeyboard()
