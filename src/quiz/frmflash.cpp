@@ -306,11 +306,16 @@ void frmFlash::createMenus()
     QMenu *file = menuBar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File"));
     m_fileMenu = file;
+    // A recent bank's tip gives its full path.
+    file->setToolTipsVisible(true);
     openBankAction = file->addAction(tr("Open &Question Bank..."));
     openBankAction->setObjectName(QStringLiteral("OpenQuestionBank"));
     openBankAction->setShortcut(QKeySequence::Open);
     openBankAction->setShortcutContext(Qt::WindowShortcut);
-    connect(openBankAction, &QAction::triggered, this, &frmFlash::OpenQuestionBank_Click);
+    // Queued, as the recent banks are: the item's press returns before a
+    // dialog's own event loop starts, so a screen reader that pressed it
+    // through the accessibility bus gets its answer and can read the dialog.
+    connect(openBankAction, &QAction::triggered, this, &frmFlash::OpenQuestionBank_Click, Qt::QueuedConnection);
     // The recent banks come between the two separators (see updateRecentBanks).
     file->addSeparator();
     m_recentBanksEnd = file->addSeparator();
@@ -713,7 +718,12 @@ void frmFlash::rememberBank(const QString &path)
 
 void frmFlash::updateRecentBanks()
 {
-    qDeleteAll(std::exchange(recentBankActions, {}));
+    // The item picked may be the one still being handled: it leaves the
+    // menu now and is deleted once its signal is done.
+    for (QAction *action : std::exchange(recentBankActions, {})) {
+        m_fileMenu->removeAction(action);
+        action->deleteLater();
+    }
     // A list that cannot be read was reported when the quiz started.
     const binary::ErrorOr<RecentBanks> banks = readRecentBanks();
     if (!banks)
@@ -731,7 +741,7 @@ void frmFlash::updateRecentBanks()
         action->setObjectName(QStringLiteral("RecentBank%1").arg(i + 1));
         action->setData(path);
         action->setToolTip(QDir::toNativeSeparators(path));
-        connect(action, &QAction::triggered, this, [this, i] { RecentBank_Click(int(i)); });
+        connect(action, &QAction::triggered, this, [this, i] { RecentBank_Click(int(i)); }, Qt::QueuedConnection);
         m_fileMenu->insertAction(m_recentBanksEnd, action);
         recentBankActions.append(action);
     }

@@ -64,8 +64,9 @@ public:
     // which names the file and what is wrong, is returned for the caller to
     // show; nothing is shown here.
     binary::ErrorOr<void> openBankFile(const QString &path, const QString &password);
-    // The bank the quiz reads now.
+    // The bank the quiz reads now, and the password it was opened with.
     QString bankPath() const { return m_bankPath; }
+    QString bankPassword() const { return m_bankPassword; }
 
     // The creation steps' outcome of loading a character.
     character::LoadOutcome startupOutcome() const { return m_startupOutcome; }
@@ -214,8 +215,6 @@ private:
     // The number of the section's last question and the jump list 1..that.
     int lastQuestion() const;
     void fillQuestionList();
-    // The password of the bank the quiz reads now.
-    QString bankPassword() const { return m_bankPassword; }
     // The program's bank password, from the settings.
     QString settingsPassword();
     // Reports a bank that could not be read, with the settings file behind it

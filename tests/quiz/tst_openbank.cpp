@@ -113,6 +113,12 @@ private:
     frmFlash *openQuiz();
     void closeQuiz();
     QStringList spoken() const;
+    // The File menu's bank items act once the menu is done with the press.
+    void trigger(QAction *action)
+    {
+        action->trigger();
+        QCoreApplication::sendPostedEvents(quiz, QEvent::MetaCall);
+    }
     QString shownQuestion() const { return quiz->Text1->toPlainText(); }
 
     QTemporaryDir m_folder; // the program's folder
@@ -320,7 +326,7 @@ void TestOpenBank::openFromTheMenuAsksForThePassword()
     m_fileAnswers.push_back(path);
     m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("guess"), true});
     m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("s3cret;pwd=x"), true});
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
 
     // A wrong password is asked for again, saying why.
     QCOMPARE(m_passwordProblems, (QStringList{QString(), QStringLiteral("Not a valid password.")}));
@@ -343,7 +349,7 @@ void TestOpenBank::passwordKeptInTheKeyringOpensWithoutAsking()
     m_keyring.kept.insert(path, QStringLiteral("s3cret;pwd=x"));
     QVERIFY(openQuiz());
     m_fileAnswers.push_back(path);
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(m_passwordProblems, QStringList());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(quiz->bankPath(), path);
@@ -352,7 +358,7 @@ void TestOpenBank::passwordKeptInTheKeyringOpensWithoutAsking()
     // opens without a word and without asking the keyring.
     m_keyring.reads = 0;
     m_fileAnswers.push_back(bankPath(QStringLiteral("imported.mdb")));
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(m_passwordProblems, QStringList());
     QCOMPARE(m_keyring.reads, 0);
     QCOMPARE(shownQuestion(), QStringLiteral("imported FlashA question 1"));
@@ -365,7 +371,7 @@ void TestOpenBank::withoutAKeyringThePasswordLastsTheRun()
     const QString path = bankPath(QStringLiteral("locked.mdb"));
     m_fileAnswers.push_back(path);
     m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("s3cret;pwd=x"), true});
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(quiz->bankPath(), path);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QLatin1String("keyring")), qPrintable(m_messages.first()));
@@ -373,9 +379,9 @@ void TestOpenBank::withoutAKeyringThePasswordLastsTheRun()
 
     // Back to another bank and again to this one: not asked a second time.
     m_fileAnswers.push_back(bankPath(QStringLiteral("open.mdb")));
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(quiz->recentBankActions.size(), 2);
-    quiz->recentBankActions.at(1)->trigger();
+    trigger(quiz->recentBankActions.at(1));
     QCOMPARE(quiz->bankPath(), path);
     QCOMPARE(m_passwordProblems.size(), 1);
     QCOMPARE(m_messages.size(), 1);
@@ -387,14 +393,14 @@ void TestOpenBank::cancelledPasswordKeepsTheBank()
     const QString programBank = quiz->bankPath();
     m_fileAnswers.push_back(bankPath(QStringLiteral("locked.mdb")));
     m_passwordAnswers.push_back(std::nullopt);
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(m_passwordProblems.size(), 1);
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(quiz->bankPath(), programBank);
 
     // A file that is no bank is reported by name, and the quiz stays.
     m_fileAnswers.push_back(bankPath(QStringLiteral("noC.mdb")));
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QLatin1String("noC.mdb")), qPrintable(m_messages.first()));
     QVERIFY2(m_messages.first().contains(QLatin1String("FlashC")), qPrintable(m_messages.first()));
@@ -402,7 +408,7 @@ void TestOpenBank::cancelledPasswordKeepsTheBank()
 
     // A cancelled file dialog does nothing.
     m_fileAnswers.push_back(std::nullopt);
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(quiz->bankPath(), programBank);
 }
@@ -422,7 +428,7 @@ void TestOpenBank::recentBanks()
         QVERIFY(quiz->findChild<QMenu *>(QStringLiteral("File"))->actions().contains(action));
     }
     // Picking one opens it and brings it to the head of the list.
-    quiz->recentBankActions.at(3)->trigger();
+    trigger(quiz->recentBankActions.at(3));
     QCOMPARE(quiz->bankPath(), bankPath(QStringLiteral("deck3.mdb")));
     QCOMPARE(shownQuestion(), QStringLiteral("deck3 FlashA question 1"));
     QCOMPARE(quiz->recentBankActions.first()->data().toString(), bankPath(QStringLiteral("deck3.mdb")));
@@ -444,7 +450,7 @@ void TestOpenBank::missingRecentBankIsDropped()
     QVERIFY(quiz->openBankFile(bankPath(QStringLiteral("open.mdb")), QString()));
     QVERIFY(QFile::remove(bankPath(QStringLiteral("gone.mdb"))));
     QCOMPARE(quiz->recentBankActions.size(), 2);
-    quiz->recentBankActions.at(1)->trigger();
+    trigger(quiz->recentBankActions.at(1));
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QLatin1String("gone.mdb")), qPrintable(m_messages.first()));
     QCOMPARE(quiz->bankPath(), bankPath(QStringLiteral("open.mdb")));
@@ -460,7 +466,7 @@ void TestOpenBank::lastBankOpensAtTheNextStart()
     QVERIFY(openQuiz());
     m_fileAnswers.push_back(path);
     m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("s3cret;pwd=x"), true});
-    quiz->openBankAction->trigger();
+    trigger(quiz->openBankAction);
     QCOMPARE(quiz->bankPath(), path);
     closeQuiz();
     m_requests.clear();
@@ -593,6 +599,7 @@ void TestOpenBank::menuByKeyboardAndAccessibility()
     // Ctrl+O asks for a bank from anywhere in the window.
     m_fileAnswers.push_back(bankPath(QStringLiteral("deck1.mdb")));
     QTest::keyClick(quiz, Qt::Key_O, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(quiz, QEvent::MetaCall);
     QCOMPARE(quiz->bankPath(), bankPath(QStringLiteral("deck1.mdb")));
     QCOMPARE(m_fileAnswers.size(), std::size_t(0));
 }
