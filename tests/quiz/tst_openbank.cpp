@@ -101,6 +101,7 @@ private Q_SLOTS:
     void recentBanks();
     void missingRecentBankIsDropped();
     void lastBankOpensAtTheNextStart();
+    void lastBankAsksForItsPasswordAtTheStart();
     void lastBankThatFailsGivesWayToTheProgramsBank_data();
     void lastBankThatFailsGivesWayToTheProgramsBank();
     void progressWindowFollowsTheBank();
@@ -484,6 +485,34 @@ void TestOpenBank::lastBankOpensAtTheNextStart()
     QCOMPARE(quiz->Combo1->count(), 120);
     // The learner's progress window reads the same bank with its password.
     QCOMPARE(quiz->datPrimaryRS->DatabaseName(), path);
+}
+
+void TestOpenBank::lastBankAsksForItsPasswordAtTheStart()
+{
+    const QString path = bankPath(QStringLiteral("locked.mdb"));
+    QVERIFY(openQuiz());
+    m_fileAnswers.push_back(path);
+    m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("s3cret;pwd=x"), false});
+    trigger(quiz->openBankAction);
+    QCOMPARE(quiz->bankPath(), path);
+    QVERIFY(m_keyring.kept.isEmpty());
+    closeQuiz();
+
+    // Not remembered: the next start asks. Cancelled, the program's own
+    // bank opens without a word, and the start after that asks again.
+    m_passwordAnswers.push_back(std::nullopt);
+    QVERIFY(openQuiz());
+    QCOMPARE(m_passwordProblems.size(), 2);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(QFileInfo(quiz->bankPath()).fileName(), QStringLiteral("Vantreldemo.mdb"));
+    closeQuiz();
+
+    m_passwordAnswers.push_back(BankPasswordAnswer{QStringLiteral("s3cret;pwd=x"), false});
+    QVERIFY(openQuiz());
+    QCOMPARE(m_passwordProblems.size(), 3);
+    QCOMPARE(quiz->bankPath(), path);
+    QCOMPARE(shownQuestion(), QStringLiteral("locked FlashA question 1"));
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestOpenBank::lastBankThatFailsGivesWayToTheProgramsBank_data()
