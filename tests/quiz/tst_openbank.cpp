@@ -30,10 +30,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +108,8 @@ private Q_SLOTS:
     void lastBankThatFailsGivesWayToTheProgramsBank_data();
     void lastBankThatFailsGivesWayToTheProgramsBank();
     void progressWindowFollowsTheBank();
+    void pipesNeverHangTheStart_data();
+    void pipesNeverHangTheStart();
     void passwordDialogByKeyboard();
     void menuByKeyboardAndAccessibility();
 
@@ -570,6 +575,35 @@ void TestOpenBank::progressWindowFollowsTheBank()
     QVERIFY(quiz->openBankFile(bankPath(QStringLiteral("locked.mdb")), QStringLiteral("s3cret;pwd=x")));
     QVERIFY2(window->lblTitle->text().contains(QLatin1String("locked.mdb")), qPrintable(window->lblTitle->text()));
     QCOMPARE(m_messages, QStringList());
+}
+
+void TestOpenBank::pipesNeverHangTheStart_data()
+{
+    QTest::addColumn<bool>("listIsPipe"); // else the last bank is one
+    QTest::newRow("the list of banks") << true;
+    QTest::newRow("the last bank") << false;
+}
+
+// A named pipe in place of the list or of the last bank is refused at once
+// (reading it would wait for a writer for good), and the program's bank opens.
+void TestOpenBank::pipesNeverHangTheStart()
+{
+    QFETCH(bool, listIsPipe);
+    const QString pipe = bankPath(QStringLiteral("pipe.mdb"));
+    const QString list = QDir(m_home.path()).filePath(QStringLiteral("config/parlenta/banks.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(list).absolutePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(listIsPipe ? list : pipe).constData(), 0600) == 0);
+    const auto removePipe = qScopeGuard([&] { QFile::remove(listIsPipe ? list : pipe); });
+    if (!listIsPipe) {
+        RecentBanks banks;
+        banks.opened(pipe);
+        QVERIFY(writeRecentBanks(banks));
+    }
+    QVERIFY(openQuiz());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QLatin1String("named pipe")), qPrintable(m_messages.first()));
+    QCOMPARE(QFileInfo(quiz->bankPath()).fileName(), QStringLiteral("Vantreldemo.mdb"));
+    QCOMPARE(shownQuestion(), QStringLiteral("program FlashA question 1"));
 }
 
 void TestOpenBank::passwordDialogByKeyboard()
