@@ -633,7 +633,8 @@ binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString 
     }
     m_sessionPasswords.insert(absolute, password);
     progress->bankChanged();
-    chooseSection(0);
+    // Read whole already: section A is shown as a section button shows it.
+    showSection(0);
     rememberBank(absolute);
     return {};
 }
@@ -812,14 +813,19 @@ void frmFlash::announceQuestion(bool byUser)
 
 void frmFlash::chooseSection(int section)
 {
-    const QString table = QString::fromLatin1(Sections[section].table);
-    const QString label = QString::fromLatin1(Sections[section].label);
-    datPrimaryRS->setRecordSource(table);
+    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[section].table));
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
         reportBankFailure(refreshed.errorMessage());
         return;
     }
+    showSection(section);
+}
+
+void frmFlash::showSection(int section)
+{
+    const QString table = QString::fromLatin1(Sections[section].table);
+    const QString label = QString::fromLatin1(Sections[section].label);
     if (datPrimaryRS->Recordset().RecordCount() == 0)
         forms::MsgBox(this, tr("%1 holds no questions: the table \"%2\" of the question bank is empty.")
                                 .arg(label, table));

@@ -172,6 +172,8 @@ private:
 
     // section: 0 to 3, Section A to Section D.
     void chooseSection(int section);
+    // The section just read into the data control, on screen and announced.
+    void showSection(int section);
     void answerStep();
     // Moves on as the Next picture does (which stops at question 40); with
     // wrap, the automatic advance goes from the section's last record back to
