@@ -58,7 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The speech voices and the typefaces the windows were laid out for are data
 # files, and Qt's SQLite driver for the learner's record a plugin, none of
-# which dpkg-shlibdeps can see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, fonts-liberation, libqt6sql6-sqlite")
+# which dpkg-shlibdeps can see; the keyring library is named as well, so that
+# the passwords of the user's own banks have their place.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, fonts-liberation, libqt6sql6-sqlite, libqt6keychain1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -163,6 +163,12 @@ ErrorOr<QByteArray> readRegularFile(const QString &path, const FileKind &kind)
 
 ErrorOr<QVariant> readSettingsValue(const QString &path, const FileKind &kind, const QString &key)
 {
+    TRY_ASSIGN(const QVariantList values, readSettingsValues(path, kind, {key}));
+    return values.first();
+}
+
+ErrorOr<QVariantList> readSettingsValues(const QString &path, const FileKind &kind, const QStringList &keys)
+{
     TRY_ASSIGN(const QByteArray bytes, readRegularFile(path, kind));
     QTemporaryFile copy;
     if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
@@ -171,7 +177,10 @@ ErrorOr<QVariant> readSettingsValue(const QString &path, const FileKind &kind, c
     const QSettings settings(copy.fileName(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return fileError(path, QStringLiteral("is not a valid settings file"));
-    return settings.value(key);
+    QVariantList values;
+    for (const QString &key : keys)
+        values.append(settings.value(key));
+    return values;
 }
 
 } // namespace binary

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -44,5 +45,7 @@ ErrorOr<void> checkRegularFile(const QString &path, const FileKind &kind);
 // checked first could be swapped for a pipe before QSettings opens it, so it
 // is given a private copy of what was read through the checked descriptor.
 ErrorOr<QVariant> readSettingsValue(const QString &path, const FileKind &kind, const QString &key);
+// The values of several keys, in the order of keys, from one reading.
+ErrorOr<QVariantList> readSettingsValues(const QString &path, const FileKind &kind, const QStringList &keys);
 
 } // namespace binary

@@ -291,6 +291,21 @@ Result<Database> Database::open(const QString &path, const QString &password)
     return fromBytes(std::move(contents).value(), password, QDir::toNativeSeparators(path));
 }
 
+Result<qsizetype> Database::findPassword(const QString &path, const QStringList &candidates)
+{
+    Result<QByteArray> contents = binary::readRegularFile(path, {QStringLiteral("Jet database"), MaxFileSize});
+    if (!contents)
+        return contents.error();
+    Result<HeaderPage> header = readHeaderPage(contents.value(), QDir::toNativeSeparators(path));
+    if (!header)
+        return header.error();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (header->acceptsPassword(candidates.at(i)))
+            return i;
+    }
+    return qsizetype(-1);
+}
+
 Result<Database> Database::fromBytes(QByteArray contents, const QString &password, const QString &displayName)
 {
     Result<HeaderPage> header = readHeaderPage(contents, displayName);

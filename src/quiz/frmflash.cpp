@@ -13,8 +13,12 @@
 #include "forms/twips.h"
 #include "forms/userfiles.h"
 #include "forms/windowregistry.h"
+#include "jet/database.h"
 #include "jet/datacontrol.h"
+#include "quiz/bankdialogs.h"
+#include "quiz/bankkeyring.h"
 #include "quiz/quizprogress.h"
+#include "quiz/recentbanks.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -301,6 +305,21 @@ void frmFlash::createMenus()
     menuBar->setObjectName(QStringLiteral("menuBar"));
     QMenu *file = menuBar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File"));
+    m_fileMenu = file;
+    // A recent bank's tip gives its full path.
+    file->setToolTipsVisible(true);
+    openBankAction = file->addAction(tr("Open &Question Bank..."));
+    openBankAction->setObjectName(QStringLiteral("OpenQuestionBank"));
+    openBankAction->setShortcut(QKeySequence::Open);
+    openBankAction->setShortcutContext(Qt::WindowShortcut);
+    // Queued, as the recent banks are: the item's press returns before a
+    // dialog's own event loop starts, so a screen reader that pressed it
+    // through the accessibility bus gets its answer and can read the dialog.
+    connect(openBankAction, &QAction::triggered, this, &frmFlash::OpenQuestionBank_Click, Qt::QueuedConnection);
+    // The recent banks come between the two separators (see updateRecentBanks).
+    file->addSeparator();
+    m_recentBanksEnd = file->addSeparator();
+    updateRecentBanks();
     QAction *search = file->addAction(tr("Vantrel &BrainDumps Search"));
     search->setObjectName(QStringLiteral("VantrelBrainDumps"));
     connect(search, &QAction::triggered, this, &frmFlash::VantrelBrainDumps_Click);
@@ -506,15 +525,232 @@ void frmFlash::fillQuestionList()
 
 void frmFlash::openBank()
 {
+    const binary::ErrorOr<RecentBanks> read = readRecentBanks();
+    if (!read) {
+        forms::MsgBox(this, read.errorMessage());
+        openDefaultBank();
+        return;
+    }
+    RecentBanks banks = read.value();
+    const QString path = banks.last;
+    if (path.isEmpty()) {
+        openDefaultBank();
+        return;
+    }
+    QString problem;
+    if (!QFileInfo::exists(path)) {
+        problem = tr("The file no longer exists.");
+        banks.forget(path);
+    } else {
+        const binary::ErrorOr<std::optional<QString>> known = knownPassword(path);
+        std::optional<QString> password;
+        if (!known)
+            problem = known.errorMessage();
+        else
+            password = known->has_value() ? *known : askPassword(path);
+        // Asked for the password and cancelled: the program's own bank for
+        // this run, and the same question at the next start.
+        if (known && !password) {
+            openDefaultBank();
+            return;
+        }
+        if (password) {
+            const binary::ErrorOr<void> checked = checkBank(path, *password);
+            if (checked) {
+                useBank(path, *password);
+                return;
+            }
+            problem = checked.errorMessage();
+        }
+        banks.forgetLast();
+    }
+    forms::MsgBox(this, tr("The question bank you used last, %1, cannot be opened, so the program's own bank "
+                           "opens instead.\n%2")
+                            .arg(QDir::toNativeSeparators(path), problem));
+    if (const binary::ErrorOr<void> written = writeRecentBanks(banks); !written)
+        forms::MsgBox(this, written.errorMessage());
+    updateRecentBanks();
+    openDefaultBank();
+}
+
+void frmFlash::openDefaultBank()
+{
     // A user's own bank takes the place of the program's.
-    datPrimaryRS->setDatabaseName(forms::userOrProgramPath(QString::fromLatin1(BankFile)));
-    const QString password = bankPassword();
+    useBank(forms::userOrProgramPath(QString::fromLatin1(BankFile)), settingsPassword());
+}
+
+void frmFlash::useBank(const QString &path, const QString &password)
+{
+    m_bankPath = path;
+    m_bankPassword = password;
+    datPrimaryRS->setDatabaseName(path);
     datPrimaryRS->setConnect(QStringLiteral(";pwd=") + password);
     // Handed over as it stands too: a connect string cannot carry a ";" in it.
     datPrimaryRS->setPassword(password);
 }
 
-QString frmFlash::bankPassword()
+binary::ErrorOr<void> frmFlash::checkBank(const QString &path, const QString &password) const
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const jet::Result<jet::Database> database = jet::Database::open(path, password);
+    if (!database) {
+        const QString why = database.errorMessage();
+        return binary::Error(why.contains(shown) ? why : tr("%1: %2").arg(shown, why));
+    }
+    const QStringList tables = database->tableNames();
+    QStringList missing;
+    for (const Section &section : Sections) {
+        const QString table = QString::fromLatin1(section.table);
+        if (std::none_of(tables.cbegin(), tables.cend(),
+                         [&table](const QString &name) { return jet::sameName(name, table); }))
+            missing.append(table);
+    }
+    if (missing.size() == 1)
+        return binary::Error(tr("%1 is not a question bank: it has no table %2.").arg(shown, missing.first()));
+    if (!missing.isEmpty())
+        return binary::Error(tr("%1 is not a question bank: it has no tables %2.")
+                                 .arg(shown, missing.join(QStringLiteral(", "))));
+    return {};
+}
+
+binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString &password)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    RETURN_IF_ERROR(checkBank(absolute, password));
+    const QString previousPath = m_bankPath;
+    const QString previousPassword = m_bankPassword;
+    const QString previousSource = datPrimaryRS->RecordSource();
+    useBank(absolute, password);
+    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[0].table));
+    const jet::Status refreshed = datPrimaryRS->Refresh();
+    if (!refreshed) {
+        // Changed on disk since the check: back to the bank the quiz had.
+        useBank(previousPath, previousPassword);
+        datPrimaryRS->setRecordSource(previousSource);
+        if (const jet::Status back = datPrimaryRS->Refresh(); !back)
+            return binary::Error(refreshed.errorMessage() + u'\n' + back.errorMessage());
+        return refreshed.error();
+    }
+    m_sessionPasswords.insert(absolute, password);
+    progress->bankChanged();
+    // Read whole already: section A is shown as a section button shows it.
+    showSection(0);
+    rememberBank(absolute);
+    return {};
+}
+
+binary::ErrorOr<std::optional<QString>> frmFlash::knownPassword(const QString &path)
+{
+    // The program's bank password comes first after none: banks made by
+    // the import carry it.
+    QStringList candidates{QString(), settingsPassword()};
+    if (const auto given = m_sessionPasswords.constFind(path); given != m_sessionPasswords.cend())
+        candidates.append(*given);
+    TRY_ASSIGN(const qsizetype found, jet::Database::findPassword(path, candidates));
+    if (found >= 0)
+        return std::optional<QString>(candidates.at(found));
+    // The keyring last, as it may ask the user to unlock it. A keyring that
+    // cannot be read is as good as an empty one here: the user is asked.
+    const binary::ErrorOr<std::optional<QString>> kept = bankKeyring().readPassword(path);
+    if (kept && kept->has_value()) {
+        TRY_ASSIGN(const qsizetype keptFound, jet::Database::findPassword(path, {**kept}));
+        if (keptFound == 0)
+            return *kept;
+    }
+    return std::optional<QString>();
+}
+
+std::optional<QString> frmFlash::askPassword(const QString &path)
+{
+    QString problem;
+    for (;;) {
+        const std::optional<BankPasswordAnswer> answer = askForBankPassword(this, path, problem);
+        if (!answer)
+            return std::nullopt;
+        const jet::Result<qsizetype> found = jet::Database::findPassword(path, {answer->password});
+        if (!found) {
+            forms::MsgBox(this, found.errorMessage());
+            return std::nullopt;
+        }
+        if (*found < 0) {
+            problem = tr("Not a valid password.");
+            continue;
+        }
+        m_sessionPasswords.insert(path, answer->password);
+        if (answer->remember) {
+            const binary::ErrorOr<void> kept = bankKeyring().writePassword(path, answer->password);
+            if (!kept)
+                forms::MsgBox(this, tr("The password cannot be kept in the desktop's keyring: %1.\n"
+                                       "It is remembered until the program ends.")
+                                        .arg(kept.errorMessage()));
+        }
+        return answer->password;
+    }
+}
+
+bool frmFlash::openBankAsking(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const binary::ErrorOr<std::optional<QString>> known = knownPassword(absolute);
+    if (!known) {
+        forms::MsgBox(this, known.errorMessage());
+        return false;
+    }
+    const std::optional<QString> password = known->has_value() ? *known : askPassword(absolute);
+    if (!password)
+        return false;
+    if (const binary::ErrorOr<void> opened = openBankFile(absolute, *password); !opened) {
+        forms::MsgBox(this, opened.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+void frmFlash::rememberBank(const QString &path)
+{
+    // A list that cannot be read is started afresh.
+    binary::ErrorOr<RecentBanks> read = readRecentBanks();
+    RecentBanks banks = read ? read.value() : RecentBanks{};
+    banks.opened(path);
+    if (const binary::ErrorOr<void> written = writeRecentBanks(banks); !written)
+        forms::MsgBox(this, written.errorMessage());
+    updateRecentBanks();
+}
+
+void frmFlash::updateRecentBanks()
+{
+    // The item picked may be the one still being handled: it leaves the
+    // menu now and is deleted once its signal is done.
+    for (QAction *action : std::exchange(recentBankActions, {})) {
+        m_fileMenu->removeAction(action);
+        action->deleteLater();
+    }
+    // A list that cannot be read was reported when the quiz started.
+    const binary::ErrorOr<RecentBanks> banks = readRecentBanks();
+    if (!banks)
+        return;
+    const QString home = QDir::homePath();
+    for (qsizetype i = 0; i < banks->recent.size(); ++i) {
+        const QString path = banks->recent.at(i);
+        const QFileInfo info(path);
+        QString folder = QDir::toNativeSeparators(info.absolutePath());
+        if (folder == home || folder.startsWith(home + QDir::separator()))
+            folder = u'~' + folder.mid(home.size());
+        QString text = tr("%1 (%2)").arg(info.fileName(), folder);
+        text.replace(u'&', QStringLiteral("&&"));
+        auto *action = new QAction(QStringLiteral("&%1 ").arg(i + 1) + text, m_fileMenu);
+        action->setObjectName(QStringLiteral("RecentBank%1").arg(i + 1));
+        action->setData(path);
+        action->setToolTip(QDir::toNativeSeparators(path));
+        connect(action, &QAction::triggered, this, [this, i] { RecentBank_Click(int(i)); }, Qt::QueuedConnection);
+        m_fileMenu->insertAction(m_recentBanksEnd, action);
+        recentBankActions.append(action);
+    }
+    // With no recent banks, one separator is enough.
+    m_recentBanksEnd->setVisible(!recentBankActions.isEmpty());
+}
+
+QString frmFlash::settingsPassword()
 {
     // The password lives in the settings, not in code: the user's settings
     // file, else the program's defaults.
@@ -577,14 +813,19 @@ void frmFlash::announceQuestion(bool byUser)
 
 void frmFlash::chooseSection(int section)
 {
-    const QString table = QString::fromLatin1(Sections[section].table);
-    const QString label = QString::fromLatin1(Sections[section].label);
-    datPrimaryRS->setRecordSource(table);
+    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[section].table));
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
         reportBankFailure(refreshed.errorMessage());
         return;
     }
+    showSection(section);
+}
+
+void frmFlash::showSection(int section)
+{
+    const QString table = QString::fromLatin1(Sections[section].table);
+    const QString label = QString::fromLatin1(Sections[section].label);
     if (datPrimaryRS->Recordset().RecordCount() == 0)
         forms::MsgBox(this, tr("%1 holds no questions: the table \"%2\" of the question bank is empty.")
                                 .arg(label, table));
@@ -871,4 +1112,32 @@ void frmFlash::StopSpeaking_Click()
 {
     m_questionSpeech.clear();
     character::StopAll(characterHolder);
+}
+
+// File > Open Question Bank.
+void frmFlash::OpenQuestionBank_Click()
+{
+    // The folder of the bank on screen, where a user's own banks lie.
+    const std::optional<QString> chosen = askForBankFile(this, QFileInfo(m_bankPath).absolutePath());
+    if (chosen)
+        openBankAsking(*chosen);
+}
+
+void frmFlash::RecentBank_Click(int index)
+{
+    if (index < 0 || index >= recentBankActions.size())
+        return;
+    const QString path = recentBankActions.at(index)->data().toString();
+    if (!QFileInfo::exists(path)) {
+        forms::MsgBox(this, tr("The question bank %1 no longer exists, so it leaves the list of recent banks.")
+                                .arg(QDir::toNativeSeparators(path)));
+        binary::ErrorOr<RecentBanks> read = readRecentBanks();
+        RecentBanks banks = read ? read.value() : RecentBanks{};
+        banks.forget(path);
+        if (const binary::ErrorOr<void> written = writeRecentBanks(banks); !written)
+            forms::MsgBox(this, written.errorMessage());
+        updateRecentBanks();
+        return;
+    }
+    openBankAsking(path);
 }

@@ -4,7 +4,11 @@
 #include "character/loadcharacter.h"
 #include "forms/form.h"
 
+#include <QHash>
+#include <QList>
+
 #include <array>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -13,6 +17,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,6 +55,18 @@ public:
     void setBoxForeColor(Box box, quint32 foreColor) override;
     void setBoxBackColor(Box box, quint32 backColor) override;
     binary::ErrorOr<void> loadTile(const QString &path) override;
+
+    // Switches the quiz to the question bank at path, opened with password.
+    // The bank must hold the tables FlashA to FlashD. The quiz then stands on
+    // section A's first question and announces it as a section change does,
+    // and the bank heads the File menu's recent banks and opens at the next
+    // start. On failure the quiz stays on the bank it had and the message,
+    // which names the file and what is wrong, is returned for the caller to
+    // show; nothing is shown here.
+    binary::ErrorOr<void> openBankFile(const QString &path, const QString &password);
+    // The bank the quiz reads now, and the password it was opened with.
+    QString bankPath() const { return m_bankPath; }
+    QString bankPassword() const { return m_bankPassword; }
 
     // The creation steps' outcome of loading a character.
     character::LoadOutcome startupOutcome() const { return m_startupOutcome; }
@@ -121,6 +138,9 @@ public:
     void Command9_Click();
     void Handbook_Click();
     void StopSpeaking_Click();
+    void OpenQuestionBank_Click();
+    // One of the File menu's recent banks, 0 the latest.
+    void RecentBank_Click(int index);
 
     // The quiz's keyboard commands, in its Quiz menu.
     QAction *previousAction = nullptr;
@@ -131,6 +151,9 @@ public:
     // the character says them in its balloon without a sound.
     QAction *screenReaderAction = nullptr;
     QAction *handbookAction = nullptr;
+    QAction *openBankAction = nullptr;
+    // The recent banks, latest first; as many as there are, up to five.
+    QList<QAction *> recentBankActions;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,6 +172,8 @@ private:
 
     // section: 0 to 3, Section A to Section D.
     void chooseSection(int section);
+    // The section just read into the data control, on screen and announced.
+    void showSection(int section);
     void answerStep();
     // Moves on as the Next picture does (which stops at question 40); with
     // wrap, the automatic advance goes from the section's last record back to
@@ -169,11 +194,31 @@ private:
     static bool keyBelongsTo(const QWidget *focus, const QKeyEvent *key);
     // A box the user can type into.
     static bool isEditable(const QWidget *control);
+    // The bank opened last when there is one and it still opens, else the
+    // user's own copy of the program's bank or the program's bank itself.
     void openBank();
+    void openDefaultBank();
+    // Whether the bank at path opens with password and has every section.
+    binary::ErrorOr<void> checkBank(const QString &path, const QString &password) const;
+    void useBank(const QString &path, const QString &password);
+    // Opens the bank at path, finding its password or asking the user for
+    // it; failures are reported. False when the bank was not opened.
+    bool openBankAsking(const QString &path);
+    // The password that opens the bank at path without asking: none, the
+    // program's bank password, one given earlier in this run or one kept in
+    // the keyring. Nothing when none opens it; a failure when the file
+    // cannot be read.
+    binary::ErrorOr<std::optional<QString>> knownPassword(const QString &path);
+    // Asks until the user gives a password that opens the bank, or cancels.
+    std::optional<QString> askPassword(const QString &path);
+    // Puts the bank at the head of the recent banks, to open next time.
+    void rememberBank(const QString &path);
+    void updateRecentBanks();
     // The number of the section's last question and the jump list 1..that.
     int lastQuestion() const;
     void fillQuestionList();
-    QString bankPassword();
+    // The program's bank password, from the settings.
+    QString settingsPassword();
     // Reports a bank that could not be read, with the settings file behind it
     // when that file could not be read either.
     void reportBankFailure(const QString &description);
@@ -181,4 +226,11 @@ private:
     character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
     QList<int> m_questionSpeech; // requests about the question on screen
     QString m_settingsProblem;
+    QString m_bankPath;
+    QString m_bankPassword;
+    QMenu *m_fileMenu = nullptr;
+    QAction *m_recentBanksEnd = nullptr; // the separator after the recent banks
+    // Passwords given in this run, by bank path, for when they could not be
+    // (or were not to be) kept in the keyring.
+    QHash<QString, QString> m_sessionPasswords;
 };

@@ -370,6 +370,13 @@ void QuizProgress::sectionChosen()
     updateKnownLabel();
 }
 
+void QuizProgress::bankChanged()
+{
+    if (auto *window = forms::WindowRegistry::instance().find<frmProgress>())
+        window->setSource({recorder(), bankKey(), m_quiz->datPrimaryRS->DatabaseName(), m_quiz->bankPassword(),
+                           m_sections, currentClock()});
+}
+
 void QuizProgress::Progress_Click()
 {
     auto &registry = forms::WindowRegistry::instance();

@@ -53,6 +53,8 @@ public:
 
     // Called by the quiz window when a section has been chosen.
     void sectionChosen();
+    // The quiz reads another bank: an open progress window follows it.
+    void bankChanged();
     bool isDrilling() const { return m_drilling; }
     // Moves through the drill: 1 on, -1 back. At the drill's end the drill is
     // drawn again from what is still due or missed; when nothing is, the

@@ -12,8 +12,9 @@ file dialog, chooses a section, goes forward and back, shows an answer, ticks
 "Show Answers" and "Auto Next - 30 sec" and waits for their effects, marks a
 question "Missed it" and the next "Knew it", drills the missed one from the
 Quiz menu and opens the progress window, hides the character (at once) and
-shows it again, ticks "Questions Read by Screen Reader", picks a colour from
-the palette of "Fonts / Colors",
+shows it again, ticks "Questions Read by Screen Reader", opens a copy of the question bank
+through File > "Open Question Bank..." and finds it in the File menu's recent
+banks, picks a colour from the palette of "Fonts / Colors",
 opens About from the Help menu, follows a link (into a stand-in browser that
 only writes the address down), closes About with OK and ends the program with
 Exit. Every step prints one line; the exit status is 0
@@ -22,6 +23,7 @@ when every step did what it should.
 
 import glob
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -155,8 +157,10 @@ class Walkthrough:
             # No desktop's own opener: the address goes to the stand-in.
             "XDG_CURRENT_DESKTOP": "",
             "PATH": self.scratch + os.pathsep + env.get("PATH", ""),
-            # The learner's record goes to the scratch folder, not the user's.
+            # The learner's record and the recent banks go to the scratch
+            # folder, not the user's.
             "XDG_DATA_HOME": os.path.join(self.scratch, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.scratch, "config"),
         })
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env)
 
@@ -320,6 +324,25 @@ class Walkthrough:
             act(item, "Press", "Click", "Toggle")
             wait_for("the setting cleared", lambda: not checked(item))
         self.step('"Questions Read by Screen Reader" in the Quiz menu', screen_reader_setting)
+
+        def open_bank():
+            # A copy of the bundled bank carries its password, so it opens
+            # without asking.
+            own = os.path.join(self.scratch, "own.mdb")
+            shutil.copyfile(os.path.join(self.folder, "Vantreldemo.mdb"), own)
+            act(self.control(quiz, "push button", "Next"), "Press")
+            wait_for("question 2", lambda: text_of(number) != "1")
+            act(self.control(quiz, "menu item", "Open Question Bank..."), "Press", "Click")
+            dialog = self.window("dialog", name="Open Question Bank")
+            self.note(dialog)
+            field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
+            field.queryEditableText().setTextContents(own)
+            act(self.control(dialog, "push button", "Open"), "Press")
+            wait_for("the dialog closed", lambda: find(self.app, "dialog", depth=1) is None)
+            wait_for("the new bank on Section A, question 1",
+                     lambda: text_of(section_box) == "Section A" and text_of(number) == "1")
+            self.control(quiz, "menu item", prefix="1 own.mdb")
+        self.step('File > "Open Question Bank..." opens a bank, listed as recent', open_bank)
 
         def pick_colour():
             act(self.control(quiz, "push button", "Fonts / Colors"), "Press")
