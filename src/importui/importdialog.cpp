@@ -7,6 +7,7 @@
 #include "import/importer.h"
 #include "import/questionbank.h"
 
+#include "forms/accessibility.h"
 #include "forms/messagebox.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +80,7 @@ QString previewText(const QString &field)
 ImportDialog::ImportDialog(const QString &currentBank, const QString &currentPassword, QWidget *parent)
     : QDialog(parent), m_currentBank(currentBank), m_currentPassword(currentPassword)
 {
+    forms::installAccessibility();
     setObjectName(QStringLiteral("ImportDialog"));
     setWindowTitle(tr("Import Questions"));
     m_task = new BackgroundTask(this);
@@ -112,7 +115,7 @@ void ImportDialog::createControls()
     fileBox->setObjectName(QStringLiteral("fileBox"));
     fileBox->setPlaceholderText(tr("A CSV, TSV, Anki or KVTML file"));
     fileBox->setAccessibleName(tr("Question file"));
-    browseButton = new QPushButton(tr("&Browse..."), this);
+    browseButton = new QPushButton(tr("Bro&wse..."), this);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setAutoDefault(false);
     grid->addWidget(label(tr("&File:"), fileBox), 0, 0);
@@ -124,7 +127,8 @@ void ImportDialog::createControls()
     detailsLabel = new QLabel(this);
     detailsLabel->setObjectName(QStringLiteral("detailsLabel"));
     detailsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    detailsLabel->setAccessibleName(tr("Kind of file"));
+    // Read by its text; the description says what the text is.
+    detailsLabel->setAccessibleDescription(tr("Kind of file"));
     grid->addWidget(new QLabel(tr("Kind:"), this), 1, 0);
     grid->addWidget(detailsLabel, 1, 1);
 
@@ -140,7 +144,7 @@ void ImportDialog::createControls()
     answerColumnBox->setAccessibleName(tr("Answer column"));
     grid->addWidget(label(tr("&Question column:"), questionColumnBox), 3, 0);
     grid->addWidget(questionColumnBox, 3, 1);
-    grid->addWidget(label(tr("&Answer column:"), answerColumnBox), 4, 0);
+    grid->addWidget(label(tr("A&nswer column:"), answerColumnBox), 4, 0);
     grid->addWidget(answerColumnBox, 4, 1);
 
     preview = new QTableWidget(this);
@@ -154,29 +158,39 @@ void ImportDialog::createControls()
     layout->addWidget(label(tr("Pre&view:"), preview));
     layout->addWidget(preview, 1);
 
-    auto *target = new QGridLayout;
+    // Option buttons rather than lists: each is one press for the mouse, an
+    // access key for the keyboard and a press action for a screen reader.
+    auto *target = new QHBoxLayout;
     layout->addLayout(target);
-    sectionBox = new QComboBox(this);
-    sectionBox->setObjectName(QStringLiteral("sectionBox"));
-    sectionBox->setAccessibleName(tr("Section"));
-    for (const char *name : {"Section A", "Section B", "Section C", "Section D"})
-        sectionBox->addItem(tr(name));
-    target->addWidget(label(tr("&Section:"), sectionBox), 0, 0);
-    target->addWidget(sectionBox, 0, 1);
-    replaceOption = new QRadioButton(tr("&Replace the section's questions"), this);
+    auto *sections = new QGroupBox(tr("Section"), this);
+    sections->setObjectName(QStringLiteral("sections"));
+    auto *sectionLayout = new QHBoxLayout(sections);
+    const char *const sectionCaptions[] = {QT_TR_NOOP("Section &A"), QT_TR_NOOP("Section &B"),
+                                           QT_TR_NOOP("Section &C"), QT_TR_NOOP("Section &D")};
+    for (int index = 0; index < int(sectionOptions.size()); ++index) {
+        sectionOptions[index] = new QRadioButton(tr(sectionCaptions[index]), sections);
+        sectionOptions[index]->setObjectName(QStringLiteral("sectionOption%1").arg(index));
+        sectionLayout->addWidget(sectionOptions[index]);
+    }
+    sectionOptions[0]->setChecked(true);
+    target->addWidget(sections);
+    auto *placement = new QGroupBox(tr("Questions already in the section"), this);
+    placement->setObjectName(QStringLiteral("placement"));
+    auto *placementLayout = new QVBoxLayout(placement);
+    replaceOption = new QRadioButton(tr("&Replace them"), placement);
     replaceOption->setObjectName(QStringLiteral("replaceOption"));
     replaceOption->setChecked(true);
-    appendOption = new QRadioButton(tr("A&dd them after the section's questions"), this);
+    appendOption = new QRadioButton(tr("Add the new ones after &them"), placement);
     appendOption->setObjectName(QStringLiteral("appendOption"));
-    target->addWidget(replaceOption, 1, 1);
-    target->addWidget(appendOption, 2, 1);
-    target->setColumnStretch(1, 1);
+    placementLayout->addWidget(replaceOption);
+    placementLayout->addWidget(appendOption);
+    target->addWidget(placement, 1);
 
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setWordWrap(true);
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    statusLabel->setAccessibleName(tr("Import status"));
+    statusLabel->setAccessibleDescription(tr("Import status"));
     layout->addWidget(statusLabel);
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -234,8 +248,9 @@ void ImportDialog::browse()
 void ImportDialog::fileNameEntered()
 {
     const QString path = fileBox->text().trimmed();
-    // Leaving the box without a change reads nothing again.
-    if (path.isEmpty() || path == m_readingPath || isBusy())
+    // Leaving the box on the file on show reads nothing again; Enter on a
+    // file that failed reads it again (the user may have mended it).
+    if (path.isEmpty() || (path == m_readingPath && m_sheet) || isBusy())
         return;
     readFile(path);
 }
@@ -362,7 +377,16 @@ void ImportDialog::showColumnChoice()
 
 int ImportDialog::section() const
 {
-    return sectionBox->currentIndex();
+    for (int index = 0; index < int(sectionOptions.size()); ++index) {
+        if (sectionOptions[index]->isChecked())
+            return index;
+    }
+    return 0;
+}
+
+QString ImportDialog::sectionName() const
+{
+    return QStringLiteral("Section %1").arg(QChar(u'A' + section()));
 }
 
 void ImportDialog::startImport()
@@ -381,7 +405,7 @@ void ImportDialog::startImport()
     m_output = job.output;
     auto result = std::make_shared<std::optional<binary::ErrorOr<qsizetype>>>();
     m_importResult = result;
-    statusLabel->setText(tr("Importing into %1...").arg(sectionBox->currentText()));
+    statusLabel->setText(tr("Importing into %1...").arg(sectionName()));
     setWork(Work::Importing);
     m_task->start([job = std::move(job), result](const BackgroundTask::Report &report) {
         *result = writeImportedBank(job, report);
@@ -407,7 +431,7 @@ void ImportDialog::importEnded()
         return;
     }
     m_bankPath = m_output;
-    statusLabel->setText(tr("%1 questions imported into %2.").arg(QLocale().toString(**result), sectionBox->currentText()));
+    statusLabel->setText(tr("%1 questions imported into %2.").arg(QLocale().toString(**result), sectionName()));
     Q_EMIT bankWritten(m_bankPath, section());
     accept();
 }
@@ -423,8 +447,10 @@ void ImportDialog::setWork(Work work)
     m_work = work;
     const bool busy = isBusy();
     for (QWidget *control : std::initializer_list<QWidget *>{fileBox, browseButton, questionColumnBox, answerColumnBox,
-                                                             sectionBox, replaceOption, appendOption})
+                                                             replaceOption, appendOption})
         control->setEnabled(!busy);
+    for (QRadioButton *option : sectionOptions)
+        option->setEnabled(!busy);
     headerBox->setEnabled(!busy && m_sheet && m_sheet->format == import::Format::Delimited);
     importButton->setEnabled(!busy && m_sheet.has_value());
     if (busy)

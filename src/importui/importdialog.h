@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -54,7 +55,7 @@ public:
     QComboBox *questionColumnBox = nullptr;
     QComboBox *answerColumnBox = nullptr;
     QTableWidget *preview = nullptr;
-    QComboBox *sectionBox = nullptr;
+    std::array<QRadioButton *, 4> sectionOptions{}; // Section A to Section D
     QRadioButton *replaceOption = nullptr;
     QRadioButton *appendOption = nullptr;
     QLabel *statusLabel = nullptr;
@@ -86,6 +87,7 @@ private:
     void showColumnChoice();
     void startImport();
     void importEnded();
+    QString sectionName() const;
     void setWork(Work work);
     void fail(const QString &message);
 

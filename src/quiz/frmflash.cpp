@@ -13,6 +13,7 @@
 #include "forms/twips.h"
 #include "forms/userfiles.h"
 #include "forms/windowregistry.h"
+#include "importui/importdialog.h"
 #include "jet/datacontrol.h"
 #include "quiz/quizprogress.h"
 
@@ -301,6 +302,10 @@ void frmFlash::createMenus()
     menuBar->setObjectName(QStringLiteral("menuBar"));
     QMenu *file = menuBar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File"));
+    importAction = file->addAction(tr("&Import Questions..."));
+    importAction->setObjectName(QStringLiteral("ImportQuestions"));
+    connect(importAction, &QAction::triggered, this, &frmFlash::ImportQuestions_Click);
+    file->addSeparator();
     QAction *search = file->addAction(tr("Vantrel &BrainDumps Search"));
     search->setObjectName(QStringLiteral("VantrelBrainDumps"));
     connect(search, &QAction::triggered, this, &frmFlash::VantrelBrainDumps_Click);
@@ -512,6 +517,26 @@ void frmFlash::openBank()
     datPrimaryRS->setConnect(QStringLiteral(";pwd=") + password);
     // Handed over as it stands too: a connect string cannot carry a ";" in it.
     datPrimaryRS->setPassword(password);
+    m_bankPassword = password;
+}
+
+void frmFlash::ImportQuestions_Click()
+{
+    // Window-modal and left open while the quiz goes on drawing; it deletes
+    // itself when closed.
+    auto *dialog = new importui::ImportDialog(datPrimaryRS->DatabaseName(), m_bankPassword, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &importui::ImportDialog::bankWritten, this, &frmFlash::useImportedBank);
+    dialog->open();
+}
+
+void frmFlash::useImportedBank(const QString &path, int section)
+{
+    // The new bank keeps the password of the bank it was built from.
+    datPrimaryRS->setDatabaseName(path);
+    datPrimaryRS->setConnect(QStringLiteral(";pwd=") + m_bankPassword);
+    datPrimaryRS->setPassword(m_bankPassword);
+    chooseSection(section);
 }
 
 QString frmFlash::bankPassword()

@@ -121,6 +121,7 @@ public:
     void Command9_Click();
     void Handbook_Click();
     void StopSpeaking_Click();
+    void ImportQuestions_Click();
 
     // The quiz's keyboard commands, in its Quiz menu.
     QAction *previousAction = nullptr;
@@ -131,6 +132,7 @@ public:
     // the character says them in its balloon without a sound.
     QAction *screenReaderAction = nullptr;
     QAction *handbookAction = nullptr;
+    QAction *importAction = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -177,8 +179,12 @@ private:
     // Reports a bank that could not be read, with the settings file behind it
     // when that file could not be read either.
     void reportBankFailure(const QString &description);
+    // Puts the quiz on a bank the import has just written, at the section
+    // the questions went into.
+    void useImportedBank(const QString &path, int section);
 
     character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
     QList<int> m_questionSpeech; // requests about the question on screen
     QString m_settingsProblem;
+    QString m_bankPassword; // the password of the bank the quiz has open
 };

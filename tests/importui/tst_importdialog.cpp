@@ -8,6 +8,9 @@
 #include "importui/importjob.h"
 #include "jet/jet4writer.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -55,6 +58,20 @@ QPoint boxCorner(const QWidget *box)
     return QPoint(box->height() / 2, box->height() / 2);
 }
 
+// The accessible object of that name below root, as a screen reader finds it.
+QAccessibleInterface *accessibleNamed(QAccessibleInterface *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->text(QAccessible::Name) == name)
+        return root;
+    for (int index = 0; index < root->childCount(); ++index) {
+        if (QAccessibleInterface *found = accessibleNamed(root->child(index), name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Waits until the dialog has finished reading or writing.
 bool waitForWork(const ImportDialog &dialog)
 {
@@ -82,6 +99,7 @@ private Q_SLOTS:
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
     void worksByKeyboardAlone();
+    void worksThroughAccessibility();
     void everyControlIsNamed();
     void newBanksNeverOverwrite();
 
@@ -214,7 +232,8 @@ void TestImportDialog::importsIntoSection()
     QVERIFY(dialog.importButton->isEnabled());
     QCOMPARE(dialog.progressBar->value(), dialog.progressBar->maximum());
 
-    dialog.sectionBox->setCurrentIndex(section);
+    QTest::mouseClick(dialog.sectionOptions[section], Qt::LeftButton, {}, boxCorner(dialog.sectionOptions[section]));
+    QCOMPARE(dialog.section(), section);
     QRadioButton *placement = append ? dialog.appendOption : dialog.replaceOption;
     QTest::mouseClick(placement, Qt::LeftButton, {}, boxCorner(placement));
     QVERIFY(placement->isChecked());
@@ -446,12 +465,10 @@ void TestImportDialog::worksByKeyboardAlone()
     QCOMPARE(written.size(), 0); // Enter in the file box reads, it does not import
     QCOMPARE(dialog.preview->rowCount(), 5);
 
-    QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), dialog.sectionBox);
-    QTest::keyClick(dialog.sectionBox, Qt::Key_Down);
-    QCOMPARE(dialog.section(), 1);
     // An access key presses its button as a click would, a moment later.
-    QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(&dialog, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(dialog.section(), 1);
+    QTest::keyClick(&dialog, Qt::Key_T, Qt::AltModifier);
     QTRY_VERIFY(dialog.appendOption->isChecked());
     QTest::keyClick(&dialog, Qt::Key_I, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(written.size() == 1 || !m_messages.isEmpty(), WorkTimeout);
@@ -460,6 +477,55 @@ void TestImportDialog::worksByKeyboardAlone()
     QVERIFY2(contents.hasValue(), qPrintable(contents.errorMessage()));
     QCOMPARE(contents->sections[1].size(), m_original.sections[1].size() + 5);
     QCOMPARE(contents->sections[1].last().answer, QStringLiteral("Ünïcödé ok"));
+}
+
+// A screen reader's user: the file name typed through the text interface,
+// every choice made with the controls' actions.
+void TestImportDialog::worksThroughAccessibility()
+{
+    ImportDialog dialog(m_bank, Password);
+    QSignalSpy written(&dialog, &ImportDialog::bankWritten);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&dialog);
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Import Questions"));
+
+    QAccessibleInterface *file = accessibleNamed(window, QStringLiteral("Question file"));
+    QVERIFY(file && file->editableTextInterface() && file->actionInterface());
+    file->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QCOMPARE(QApplication::focusWidget(), dialog.fileBox);
+    file->editableTextInterface()->insertText(0, fixture(QStringLiteral("legacy.apkg")));
+    // Moving on from the box reads the file.
+    QAccessibleInterface *sectionC = accessibleNamed(window, QStringLiteral("Section C"));
+    QVERIFY(sectionC && sectionC->actionInterface());
+    sectionC->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QVERIFY(waitForWork(dialog));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(dialog.preview->rowCount(), 4);
+    // The labels are read by their text.
+    QAccessibleInterface *details = accessibleNamed(window, QStringLiteral("Anki deck package"));
+    QVERIFY(details);
+    QCOMPARE(details->text(QAccessible::Description), QStringLiteral("Kind of file"));
+    QVERIFY(accessibleNamed(window, dialog.statusLabel->text()));
+
+    sectionC->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dialog.section(), 2);
+    QVERIFY(sectionC->state().checked);
+    QAccessibleInterface *add = accessibleNamed(window, QStringLiteral("Add the new ones after them"));
+    QVERIFY(add && add->actionInterface());
+    add->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(dialog.appendOption->isChecked());
+    QAccessibleInterface *import = accessibleNamed(window, QStringLiteral("Import"));
+    QVERIFY(import && import->actionInterface());
+    import->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY_WITH_TIMEOUT(written.size() == 1 || !m_messages.isEmpty(), WorkTimeout);
+    QCOMPARE(m_messages, QStringList());
+    binary::ErrorOr<import::BankContents> contents = import::readBank(dialog.bankPath(), Password);
+    QVERIFY2(contents.hasValue(), qPrintable(contents.errorMessage()));
+    QCOMPARE(contents->sections[2].size(), m_original.sections[2].size() + 4);
 }
 
 // A screen reader names every control: by its own caption, by the label
@@ -474,9 +540,9 @@ void TestImportDialog::everyControlIsNamed()
             buddies.insert(label->buddy(), label->text());
     }
     const QList<QWidget *> controls = {dialog.fileBox, dialog.browseButton, dialog.headerBox, dialog.questionColumnBox,
-                                       dialog.answerColumnBox, dialog.preview, dialog.sectionBox, dialog.replaceOption,
-                                       dialog.appendOption, dialog.importButton, dialog.cancelButton, dialog.progressBar,
-                                       dialog.statusLabel, dialog.detailsLabel};
+                                       dialog.answerColumnBox, dialog.preview, dialog.sectionOptions[0],
+                                       dialog.sectionOptions[3], dialog.replaceOption,
+                                       dialog.appendOption, dialog.importButton, dialog.cancelButton, dialog.progressBar};
     for (QWidget *control : controls) {
         const QString name = control->accessibleName();
         auto *button = qobject_cast<QAbstractButton *>(control);
@@ -484,7 +550,7 @@ void TestImportDialog::everyControlIsNamed()
     }
     // Every box has a label with an access key.
     for (QWidget *box : std::initializer_list<QWidget *>{dialog.fileBox, dialog.questionColumnBox, dialog.answerColumnBox,
-                                                         dialog.preview, dialog.sectionBox}) {
+                                                         dialog.preview}) {
         QVERIFY2(buddies.value(box).contains(u'&'), qPrintable(box->objectName()));
     }
 }
