@@ -115,12 +115,18 @@ void ImportDialog::createControls()
     fileBox->setObjectName(QStringLiteral("fileBox"));
     fileBox->setPlaceholderText(tr("A CSV, TSV, Anki or KVTML file"));
     fileBox->setAccessibleName(tr("Question file"));
+    // A name typed or pasted is read on Enter, on leaving the box, or with
+    // Load (the one way a screen reader's user who set the text can press).
+    loadButton = new QPushButton(tr("&Load"), this);
+    loadButton->setObjectName(QStringLiteral("loadButton"));
+    loadButton->setAutoDefault(false);
     browseButton = new QPushButton(tr("Bro&wse..."), this);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setAutoDefault(false);
     grid->addWidget(label(tr("&File:"), fileBox), 0, 0);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(fileBox, 1);
+    fileRow->addWidget(loadButton);
     fileRow->addWidget(browseButton);
     grid->addLayout(fileRow, 0, 1);
 
@@ -217,6 +223,11 @@ void ImportDialog::createConnections()
 {
     connect(browseButton, &QPushButton::clicked, this, &ImportDialog::browse);
     connect(fileBox, &QLineEdit::editingFinished, this, &ImportDialog::fileNameEntered);
+    connect(loadButton, &QPushButton::clicked, this, [this] {
+        const QString path = fileBox->text().trimmed();
+        if (!path.isEmpty())
+            readFile(path);
+    });
     connect(headerBox, &QCheckBox::toggled, this, [this](bool header) {
         if (!m_readingPath.isEmpty())
             startReading(m_readingPath, header);
@@ -446,7 +457,7 @@ void ImportDialog::setWork(Work work)
     const bool wasBusy = isBusy();
     m_work = work;
     const bool busy = isBusy();
-    for (QWidget *control : std::initializer_list<QWidget *>{fileBox, browseButton, questionColumnBox, answerColumnBox,
+    for (QWidget *control : std::initializer_list<QWidget *>{fileBox, loadButton, browseButton, questionColumnBox, answerColumnBox,
                                                              replaceOption, appendOption})
         control->setEnabled(!busy);
     for (QRadioButton *option : sectionOptions)

@@ -49,6 +49,7 @@ public:
     int section() const;
 
     QLineEdit *fileBox = nullptr;
+    QPushButton *loadButton = nullptr; // reads the file named in the box
     QPushButton *browseButton = nullptr;
     QLabel *detailsLabel = nullptr; // the kind of file and its encoding
     QCheckBox *headerBox = nullptr;

@@ -72,6 +72,16 @@ QAccessibleInterface *accessibleNamed(QAccessibleInterface *root, const QString 
     return nullptr;
 }
 
+// Shows the dialog in front with the keyboard focus, as opening it does.
+bool showActive(ImportDialog &dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
 // Waits until the dialog has finished reading or writing.
 bool waitForWork(const ImportDialog &dialog)
 {
@@ -301,6 +311,13 @@ void TestImportDialog::showsWhatTheFileIs()
     QCOMPARE(dialog.headerBox->isEnabled(), header);
     QVERIFY2(dialog.statusLabel->text().contains(status), qPrintable(dialog.statusLabel->text()));
     QCOMPARE(dialog.fileBox->text(), fixture(file));
+
+    // A name typed over it is read with Load.
+    dialog.fileBox->setText(fixture(QStringLiteral("cards.tsv")));
+    QTest::mouseClick(dialog.loadButton, Qt::LeftButton);
+    QVERIFY(waitForWork(dialog));
+    QCOMPARE(dialog.detailsLabel->text(), QStringLiteral("Spreadsheet text (CSV or TSV), UTF-8"));
+    QCOMPARE(dialog.preview->rowCount(), 5);
 }
 
 void TestImportDialog::headerRowAndColumnsAreChosen()
@@ -453,10 +470,7 @@ void TestImportDialog::worksByKeyboardAlone()
 {
     ImportDialog dialog(m_bank, Password);
     QSignalSpy written(&dialog, &ImportDialog::bankWritten);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(showActive(dialog));
 
     QCOMPARE(QApplication::focusWidget(), dialog.fileBox);
     QTest::keyClicks(dialog.fileBox, fixture(QStringLiteral("header-utf8.csv")));
@@ -485,10 +499,7 @@ void TestImportDialog::worksThroughAccessibility()
 {
     ImportDialog dialog(m_bank, Password);
     QSignalSpy written(&dialog, &ImportDialog::bankWritten);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(showActive(dialog));
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&dialog);
     QVERIFY(window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Import Questions"));
@@ -498,11 +509,13 @@ void TestImportDialog::worksThroughAccessibility()
     file->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     QCOMPARE(QApplication::focusWidget(), dialog.fileBox);
     file->editableTextInterface()->insertText(0, fixture(QStringLiteral("legacy.apkg")));
-    // Moving on from the box reads the file.
+    QAccessibleInterface *load = accessibleNamed(window, QStringLiteral("Load"));
+    QVERIFY(load && load->actionInterface());
+    load->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(dialog.isBusy() || dialog.preview->rowCount() > 0);
+    QVERIFY(waitForWork(dialog));
     QAccessibleInterface *sectionC = accessibleNamed(window, QStringLiteral("Section C"));
     QVERIFY(sectionC && sectionC->actionInterface());
-    sectionC->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-    QVERIFY(waitForWork(dialog));
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(dialog.preview->rowCount(), 4);
     // The labels are read by their text.
@@ -539,7 +552,7 @@ void TestImportDialog::everyControlIsNamed()
         if (label->buddy())
             buddies.insert(label->buddy(), label->text());
     }
-    const QList<QWidget *> controls = {dialog.fileBox, dialog.browseButton, dialog.headerBox, dialog.questionColumnBox,
+    const QList<QWidget *> controls = {dialog.fileBox, dialog.loadButton, dialog.browseButton, dialog.headerBox, dialog.questionColumnBox,
                                        dialog.answerColumnBox, dialog.preview, dialog.sectionOptions[0],
                                        dialog.sectionOptions[3], dialog.replaceOption,
                                        dialog.appendOption, dialog.importButton, dialog.cancelButton, dialog.progressBar};
