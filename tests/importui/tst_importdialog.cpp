@@ -106,6 +106,8 @@ private Q_SLOTS:
     void headerRowAndColumnsAreChosen();
     void reportsBadFiles_data();
     void reportsBadFiles();
+    void progressMovesOnLargeFiles_data();
+    void progressMovesOnLargeFiles();
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
     void worksByKeyboardAlone();
@@ -416,6 +418,30 @@ void TestImportDialog::reportsBadFiles()
     QCOMPARE(writtenBanks(), QStringList());
     if (file == u"huge.csv")
         QFile::remove(path);
+}
+
+void TestImportDialog::progressMovesOnLargeFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("deck of 20,000 notes") << "big.apkg";
+    QTest::newRow("spreadsheet of 20,000 rows") << "big.csv";
+}
+
+// The bar moves while a large file is read, not only at its end.
+void TestImportDialog::progressMovesOnLargeFiles()
+{
+    QFETCH(QString, file);
+    ImportDialog dialog(m_bank, Password);
+    dialog.show();
+    QSignalSpy moved(dialog.progressBar, &QProgressBar::valueChanged);
+    readInto(dialog, fixture(file));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(dialog.progressBar->value(), dialog.progressBar->maximum());
+    const bool between = std::any_of(moved.cbegin(), moved.cend(), [&dialog](const QList<QVariant> &value) {
+        return value.first().toInt() > 0 && value.first().toInt() < dialog.progressBar->maximum();
+    });
+    QVERIFY(between);
+    QVERIFY2(dialog.statusLabel->text().startsWith(QLocale().toString(20000) + u' '), qPrintable(dialog.statusLabel->text()));
 }
 
 void TestImportDialog::cancelLeavesNothing_data()
