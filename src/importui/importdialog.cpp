@@ -37,6 +37,8 @@ namespace {
 constexpr int PreviewRows = 50;
 // A preview cell shows the start of a long field on one line.
 constexpr int PreviewCellLength = 200;
+// Up to this many columns share the preview's width between them.
+constexpr qsizetype PreviewSharedColumns = 4;
 
 QString encodingName(import::TextEncoding encoding)
 {
@@ -159,6 +161,7 @@ void ImportDialog::createControls()
     preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     preview->setSelectionBehavior(QAbstractItemView::SelectRows);
     preview->setTabKeyNavigation(false);
+    preview->setWordWrap(false);
     preview->horizontalHeader()->setStretchLastSection(true);
     preview->setMinimumSize(520, 180);
     layout->addWidget(label(tr("Pre&view:"), preview));
@@ -354,6 +357,9 @@ void ImportDialog::showSheet()
             preview->setItem(row, column, new QTableWidgetItem(previewText(record.fields[column])));
     }
     preview->setVerticalHeaderLabels(lines);
+    // A few columns share the width; many keep a width each and scroll.
+    preview->horizontalHeader()->setSectionResizeMode(sheet.columns.size() <= PreviewSharedColumns ? QHeaderView::Stretch
+                                                                                                 : QHeaderView::Interactive);
     showColumnChoice();
 
     QString status = sheet.records.size() == 1 ? tr("1 %1 read from %2.").arg(sheet.unit, sheet.source)
