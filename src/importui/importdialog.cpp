@@ -440,6 +440,7 @@ void ImportDialog::importEnded()
         // A stop that came after the bank was whole still takes it away.
         if (written)
             QFile::remove(m_output);
+        progressBar->setValue(0);
         statusLabel->setText(tr("The import was cancelled; no bank was written."));
         return;
     }

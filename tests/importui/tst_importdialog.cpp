@@ -479,6 +479,7 @@ void TestImportDialog::cancelLeavesNothing()
         QVERIFY(waitForWork(dialog));
         QVERIFY(dialog.importButton->isEnabled());
     }
+    QCOMPARE(dialog.progressBar->value(), 0);
     QVERIFY2(dialog.statusLabel->text().contains(QStringLiteral("cancelled")), qPrintable(dialog.statusLabel->text()));
     QCOMPARE(m_messages, QStringList());
     QVERIFY(dialog.isVisible());
