@@ -95,10 +95,12 @@ Sheet delimitedSheet(QList<Record> records, const QString &source, std::optional
 
 binary::ErrorOr<Sheet> readText(const QByteArray &bytes, Format format, const QString &source, const ReadOptions &options)
 {
-    const QString text = decodeText(bytes);
+    TextEncoding encoding = TextEncoding::Utf8;
+    const QString text = decodeText(bytes, &encoding);
     if (format == Format::AnkiText) {
         TRY_ASSIGN(Sheet sheet, readAnkiText(text, source, options.progress));
         suggestColumns(sheet, -1);
+        sheet.encoding = encoding;
         return sheet;
     }
     const QChar fallback = source.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive)
@@ -108,7 +110,9 @@ binary::ErrorOr<Sheet> readText(const QByteArray &bytes, Format format, const QS
                                : QChar(u',');
     const QChar separator = options.separator ? *options.separator : guessSeparator(text, fallback);
     TRY_ASSIGN(QList<Record> records, splitDelimited(text, separator, source, 1, options.progress));
-    return delimitedSheet(std::move(records), source, options.headerRow);
+    Sheet sheet = delimitedSheet(std::move(records), source, options.headerRow);
+    sheet.encoding = encoding;
+    return sheet;
 }
 
 // A field as the quiz shows it: without surrounding white space and without

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "import/textdecoding.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace import {
 
@@ -52,6 +55,9 @@ struct Sheet
     int questionColumn = 0;       // the columns that most likely hold
     int answerColumn = 1;         //   the question and the answer
     int skippedMedia = 0;         // media files of a deck, not imported
+    // How a text file's bytes were decoded; unset for a deck package and a
+    // vocabulary file, which name their own encoding.
+    std::optional<TextEncoding> encoding;
 };
 
 // One imported flash card and where it came from.

@@ -13,6 +13,7 @@
 #include "forms/twips.h"
 #include "forms/userfiles.h"
 #include "forms/windowregistry.h"
+#include "importui/importdialog.h"
 #include "jet/database.h"
 #include "jet/datacontrol.h"
 #include "quiz/bankdialogs.h"
@@ -316,6 +317,9 @@ void frmFlash::createMenus()
     // dialog's own event loop starts, so a screen reader that pressed it
     // through the accessibility bus gets its answer and can read the dialog.
     connect(openBankAction, &QAction::triggered, this, &frmFlash::OpenQuestionBank_Click, Qt::QueuedConnection);
+    importAction = file->addAction(tr("&Import Questions..."));
+    importAction->setObjectName(QStringLiteral("ImportQuestions"));
+    connect(importAction, &QAction::triggered, this, &frmFlash::ImportQuestions_Click);
     // The recent banks come between the two separators (see updateRecentBanks).
     file->addSeparator();
     m_recentBanksEnd = file->addSeparator();
@@ -589,6 +593,24 @@ void frmFlash::useBank(const QString &path, const QString &password)
     datPrimaryRS->setPassword(password);
 }
 
+void frmFlash::ImportQuestions_Click()
+{
+    // Window-modal and left open while the quiz goes on drawing; it deletes
+    // itself when closed.
+    auto *dialog = new importui::ImportDialog(datPrimaryRS->DatabaseName(), m_bankPassword, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &importui::ImportDialog::bankWritten, this, &frmFlash::useImportedBank);
+    dialog->open();
+}
+
+void frmFlash::useImportedBank(const QString &path, int section)
+{
+    // The new bank keeps the password of the bank it was built from and
+    // opens like any other, at the section the questions went into.
+    if (const binary::ErrorOr<void> opened = openBankFile(path, m_bankPassword, section); !opened)
+        forms::MsgBox(this, opened.errorMessage());
+}
+
 binary::ErrorOr<void> frmFlash::checkBank(const QString &path, const QString &password) const
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -613,15 +635,16 @@ binary::ErrorOr<void> frmFlash::checkBank(const QString &path, const QString &pa
     return {};
 }
 
-binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString &password)
+binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString &password, int section)
 {
+    Q_ASSERT(section >= 0 && section < int(std::size(Sections)));
     const QString absolute = QFileInfo(path).absoluteFilePath();
     RETURN_IF_ERROR(checkBank(absolute, password));
     const QString previousPath = m_bankPath;
     const QString previousPassword = m_bankPassword;
     const QString previousSource = datPrimaryRS->RecordSource();
     useBank(absolute, password);
-    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[0].table));
+    datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[section].table));
     const jet::Status refreshed = datPrimaryRS->Refresh();
     if (!refreshed) {
         // Changed on disk since the check: back to the bank the quiz had.
@@ -633,8 +656,8 @@ binary::ErrorOr<void> frmFlash::openBankFile(const QString &path, const QString 
     }
     m_sessionPasswords.insert(absolute, password);
     progress->bankChanged();
-    // Read whole already: section A is shown as a section button shows it.
-    showSection(0);
+    // Read whole already: the section is shown as its button shows it.
+    showSection(section);
     rememberBank(absolute);
     return {};
 }

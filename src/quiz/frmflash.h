@@ -58,12 +58,13 @@ public:
 
     // Switches the quiz to the question bank at path, opened with password.
     // The bank must hold the tables FlashA to FlashD. The quiz then stands on
-    // section A's first question and announces it as a section change does,
+    // the first question of `section` (0 for A) and announces it as a
+    // section change does,
     // and the bank heads the File menu's recent banks and opens at the next
     // start. On failure the quiz stays on the bank it had and the message,
     // which names the file and what is wrong, is returned for the caller to
     // show; nothing is shown here.
-    binary::ErrorOr<void> openBankFile(const QString &path, const QString &password);
+    binary::ErrorOr<void> openBankFile(const QString &path, const QString &password, int section = 0);
     // The bank the quiz reads now, and the password it was opened with.
     QString bankPath() const { return m_bankPath; }
     QString bankPassword() const { return m_bankPassword; }
@@ -141,6 +142,7 @@ public:
     void OpenQuestionBank_Click();
     // One of the File menu's recent banks, 0 the latest.
     void RecentBank_Click(int index);
+    void ImportQuestions_Click();
 
     // The quiz's keyboard commands, in its Quiz menu.
     QAction *previousAction = nullptr;
@@ -152,6 +154,7 @@ public:
     QAction *screenReaderAction = nullptr;
     QAction *handbookAction = nullptr;
     QAction *openBankAction = nullptr;
+    QAction *importAction = nullptr;
     // The recent banks, latest first; as many as there are, up to five.
     QList<QAction *> recentBankActions;
 
@@ -222,6 +225,9 @@ private:
     // Reports a bank that could not be read, with the settings file behind it
     // when that file could not be read either.
     void reportBankFailure(const QString &description);
+    // Puts the quiz on a bank the import has just written, at the section
+    // the questions went into.
+    void useImportedBank(const QString &path, int section);
 
     character::LoadOutcome m_startupOutcome = character::LoadOutcome::Cancelled;
     QList<int> m_questionSpeech; // requests about the question on screen

@@ -14,7 +14,8 @@ question "Missed it" and the next "Knew it", drills the missed one from the
 Quiz menu and opens the progress window, hides the character (at once) and
 shows it again, ticks "Questions Read by Screen Reader", opens a copy of the question bank
 through File > "Open Question Bank..." and finds it in the File menu's recent
-banks, picks a colour from the palette of "Fonts / Colors",
+banks, imports a spreadsheet's questions into Section B with File > "Import
+Questions...", picks a colour from the palette of "Fonts / Colors",
 opens About from the Help menu, follows a link (into a stand-in browser that
 only writes the address down), closes About with OK and ends the program with
 Exit. Every step prints one line; the exit status is 0
@@ -343,6 +344,34 @@ class Walkthrough:
                      lambda: text_of(section_box) == "Section A" and text_of(number) == "1")
             self.control(quiz, "menu item", prefix="1 own.mdb")
         self.step('File > "Open Question Bank..." opens a bank, listed as recent', open_bank)
+
+        def import_questions():
+            # A spreadsheet's file of 120 questions, as a user would bring.
+            path = os.path.join(self.scratch, "walkthrough questions.csv")
+            with open(path, "w", newline="") as sheet:
+                sheet.write("Question,Answer\r\n")
+                for number in range(1, 121):
+                    sheet.write("Walkthrough question %d,Walkthrough answer %d\r\n" % (number, number))
+            item = self.control(quiz, "menu item", "Import Questions...")
+            act(item, "Press", "Click")
+            dialog = self.window("dialog", name="Import Questions")
+            self.note(dialog)
+            field = self.control(dialog, "text", "Question file")
+            field.queryEditableText().setTextContents(path)
+            act(self.control(dialog, "push button", "Load"), "Press")
+            self.control(dialog, "label", "120 lines read from walkthrough questions.csv.")
+            section_b = self.control(dialog, "radio button", "Section B")
+            act(section_b, "Toggle", "Press")
+            wait_for("Section B picked", lambda: checked(section_b))
+            act(self.control(dialog, "push button", "Import"), "Press")
+            wait_for("the import window closed",
+                     lambda: find(self.app, "dialog", name="Import Questions", depth=1) is None)
+            wait_for("the quiz on the imported Section B", lambda: text_of(section_box) == "Section B"
+                     and text_of(question) == "Walkthrough question 1")
+            banks = os.path.join(self.scratch, "data", "parlenta", "banks", "walkthrough questions.mdb")
+            if not os.path.exists(banks):
+                raise StepFailed("no new bank in the user's data folder")
+        self.step('File > "Import Questions..." puts 120 questions into Section B', import_questions)
 
         def pick_colour():
             act(self.control(quiz, "push button", "Fonts / Colors"), "Press")

@@ -209,22 +209,26 @@ void TestImport::readsSpreadsheets_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("header");
-    QTest::newRow("utf-8 with header") << "header-utf8.csv" << true;
-    QTest::newRow("utf-8 with byte order mark") << "bom-utf8.csv" << true;
-    QTest::newRow("windows-1252, no header") << "noheader-cp1252.csv" << false;
-    QTest::newRow("utf-16 unicode text") << "unicode-text.txt" << true;
-    QTest::newRow("tsv") << "cards.tsv" << false;
-    QTest::newRow("semicolons") << "semicolon.csv" << true;
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::newRow("utf-8 with header") << "header-utf8.csv" << true << TextEncoding::Utf8;
+    QTest::newRow("utf-8 with byte order mark") << "bom-utf8.csv" << true << TextEncoding::Utf8;
+    QTest::newRow("windows-1252, no header") << "noheader-cp1252.csv" << false << TextEncoding::Windows1252;
+    QTest::newRow("utf-16 unicode text") << "unicode-text.txt" << true << TextEncoding::Utf16LE;
+    QTest::newRow("tsv") << "cards.tsv" << false << TextEncoding::Utf8;
+    QTest::newRow("semicolons") << "semicolon.csv" << true << TextEncoding::Utf8;
 }
 
 void TestImport::readsSpreadsheets()
 {
     QFETCH(QString, file);
     QFETCH(bool, header);
+    QFETCH(TextEncoding, encoding);
     const binary::ErrorOr<Sheet> sheet = readSheet(fixture(file));
     QVERIFY2(sheet.hasValue(), qPrintable(sheet.errorMessage()));
     QCOMPARE(sheet->format, Format::Delimited);
     QCOMPARE(sheet->headerRow, header);
+    QVERIFY(sheet->encoding.has_value());
+    QCOMPARE(int(*sheet->encoding), int(encoding));
     QCOMPARE(sheet->columns.size(), 2);
     const binary::ErrorOr<QList<Question>> questions = questionsOf(*sheet);
     QVERIFY2(questions.hasValue(), qPrintable(questions.errorMessage()));

@@ -17,6 +17,7 @@
 #include "forms/programfolder.h"
 #include "forms/shellopen.h"
 #include "forms/windowregistry.h"
+#include "importui/importdialog.h"
 #include "jet/datacontrol.h"
 #include "jet/jet4writer.h"
 #include "quiz/frmflash.h"
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void automaticAdvanceWrapsAndReadsQuestionOne_data();
     void automaticAdvanceWrapsAndReadsQuestionOne();
     void sectionOfAnySize();
+    void importedQuestionsAreAsked();
     void navigationFailurePath();
     void answerAndShowAnswers();
     void autoNextTimer();
@@ -714,6 +716,75 @@ void TestFrmFlash::sectionOfAnySize()
     chooseSection(quiz->Command1);
     QCOMPARE(quiz->Combo1->count(), 40);
     QCOMPARE(quiz->Combo1->currentText(), QString());
+}
+
+// File > Import Questions... builds a new bank from the one open and puts
+// the quiz on it, at the section the questions went into; a bank that lacks a
+// section cannot be built on, and says which.
+void TestFrmFlash::importedQuestionsAreAsked()
+{
+    const QString csv = QDir(m_home.path()).filePath(QStringLiteral("own questions.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Question,Answer\r\n");
+    for (int id = 1; id <= 120; ++id)
+        file.write(QStringLiteral("Own question %1,Own answer %1\r\n").arg(id).toUtf8());
+    file.close();
+    const QString banks = QDir(m_home.path()).filePath(QStringLiteral("data/parlenta/banks"));
+    const auto removeBanks = qScopeGuard([banks] { QDir(banks).removeRecursively(); });
+
+    openQuiz(m_characterPath);
+    const QString bundled = quiz->datPrimaryRS->DatabaseName();
+    auto importInto = [this, &csv](int section) {
+        quiz->importAction->trigger();
+        auto *dialog = quiz->findChild<importui::ImportDialog *>();
+        if (!dialog || !dialog->isVisible())
+            return static_cast<importui::ImportDialog *>(nullptr);
+        dialog->readFile(csv);
+        if (!QTest::qWaitFor([dialog] { return !dialog->isBusy(); }, 60000))
+            return static_cast<importui::ImportDialog *>(nullptr);
+        dialog->sectionOptions[section]->setChecked(true);
+        QTest::mouseClick(dialog->importButton, Qt::LeftButton);
+        return dialog;
+    };
+
+    // The test's bank has no Section D.
+    importui::ImportDialog *refused = importInto(1);
+    QVERIFY(refused);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 60000);
+    QVERIFY2(m_messages.first().contains(QStringLiteral("FlashD")), qPrintable(m_messages.first()));
+    QVERIFY(refused->isVisible());
+    QVERIFY(!QDir(banks).exists() || QDir(banks).isEmpty());
+    QTest::mouseClick(refused->cancelButton, Qt::LeftButton);
+    QTRY_VERIFY(!quiz->findChild<importui::ImportDialog *>());
+    QCOMPARE(quiz->datPrimaryRS->DatabaseName(), bundled);
+    m_messages.clear();
+
+    const jet::Status full = jet::writeJet4Database(
+        QDir(m_folder.path()).filePath(QStringLiteral("Vantreldemo.mdb")),
+        {section(QStringLiteral("FlashA"), 40), section(QStringLiteral("FlashB"), 3), section(QStringLiteral("FlashC"), 2),
+         section(QStringLiteral("FlashD"), 1)},
+        QString::fromLatin1(Password));
+    QVERIFY(full.hasValue());
+    const auto restore = qScopeGuard([this] { QVERIFY(writeBank(3)); });
+    m_requests.clear();
+    QVERIFY(importInto(1));
+    QTRY_COMPARE_WITH_TIMEOUT(quiz->Text5->text(), QStringLiteral("Section B"), 60000);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(QFileInfo(quiz->datPrimaryRS->DatabaseName()).absolutePath(), QDir(banks).absolutePath());
+    QCOMPARE(QFileInfo(quiz->datPrimaryRS->DatabaseName()).fileName(), QStringLiteral("own questions.mdb"));
+    QCOMPARE(quiz->Text1->toPlainText(), QStringLiteral("Own question 1"));
+    QVERIFY2(spoken().contains(QStringLiteral("Own question 1")), qPrintable(spoken().join(u'|')));
+    QTRY_VERIFY(!quiz->findChild<importui::ImportDialog *>());
+
+    // All 120 are there to jump to; the other sections are the bank's own.
+    QCOMPARE(quiz->Combo1->count(), 120);
+    quiz->Combo1->setCurrentIndex(119);
+    quiz->Combo1_Click();
+    QCOMPARE(quiz->Text1->toPlainText(), QStringLiteral("Own question 120"));
+    chooseSection(quiz->Command7);
+    QCOMPARE(quiz->Text1->toPlainText(), question(1, QStringLiteral("FlashD")));
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestFrmFlash::navigationFailurePath()
