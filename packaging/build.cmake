@@ -30,17 +30,18 @@ if(DPKG_BUILDFLAGS)
 endif()
 
 # The moment every file the build makes is dated: SOURCE_DATE_EPOCH when the
-# caller sets it, else the time of the last commit, else (a source archive)
-# the date of the changelog file. Every command the build runs gets it, so the
-# demo bank, the manual pages and the resources built into the programs come
-# out byte for byte the same from the same sources.
+# caller sets it, else the date of the changelog's latest entry, as Debian's
+# own package builds do. Every copy of the sources shares that date, with git
+# or without (a commit's time is not there in an unpacked archive, and a
+# file's own time is the moment it was unpacked). Every command the build runs
+# gets it, so the demo bank, the manual pages and the resources built into the
+# programs come out byte for byte the same from the same sources.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(PARLENTA_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
-    find_package(Git QUIET)
-    if(GIT_FOUND)
-        execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+    if(DPKG_PARSECHANGELOG)
+        execute_process(COMMAND "${DPKG_PARSECHANGELOG}" -l "${CMAKE_CURRENT_LIST_DIR}/changelog" -STimestamp
             OUTPUT_VARIABLE PARLENTA_SOURCE_DATE_EPOCH
             OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
