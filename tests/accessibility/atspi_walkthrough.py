@@ -8,7 +8,7 @@ run_atspi_check.sh, with the path of the built program:
     atspi_walkthrough.py build/program/parlenta
 
 It starts the program, accepts the terms, picks the bundled character in the
-file dialog, chooses a section, goes forward and back, shows an answer, ticks
+file dialog (whose list names every file), chooses a section, goes forward and back, shows an answer, ticks
 "Show Answers" and "Auto Next - 30 sec" and waits for their effects, marks a
 question "Missed it" and the next "Knew it", drills the missed one from the
 Quiz menu and opens the progress window, hides the character (at once) and
@@ -204,6 +204,15 @@ class Walkthrough:
             characters = sorted(glob.glob(os.path.join(self.folder, "msagent", "chars", "*.acs")))
             if not characters:
                 raise StepFailed("no bundled character beside the program")
+            # Every file is named on the bus, and the list begins with the
+            # focus on a named item: what a screen reader says first.
+            files = self.control(dialog, "list", "Character files")
+            wanted = os.path.basename(characters[0])
+            wait_for("%s listed by name" % wanted,
+                     lambda: wanted in [item.name for item in children(files)])
+            wait_for("the focus on a named item of the list",
+                     lambda: any(has_state(item, pyatspi.STATE_FOCUSED) and item.name
+                                 for item in children(files)))
             field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
             field.queryEditableText().setTextContents(characters[0])
             act(self.control(dialog, "push button", "Open"), "Press")
