@@ -131,11 +131,11 @@ QStringList bankTexts()
 
 // The pace over the quiz's texts, pauses and all: their words over their
 // sound from first to last.
-double questionWordsPerMinute(const SpeechVoice &voice, double *pitch = nullptr, QString *used = nullptr)
+double questionWordsPerMinute(const SpeechVoice &voice, const QStringList &texts, double *pitch = nullptr,
+                              QString *used = nullptr)
 {
     double words = 0;
     double seconds = 0;
-    static const QStringList texts = bankTexts();
     for (const QString &text : texts) {
         const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, voice);
         if (used)
@@ -207,6 +207,7 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
         QString used;
         double wpm = 0;
         double questionWpm = 0;
+        double bankWpm = 0;
         double pitch = 0;
         int heard = 0;
     };
@@ -234,15 +235,16 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
                     m.heard += wordsHeard(recogniser, path, Sentences[i]);
             }
         }
-        m.questionWpm = questionWordsPerMinute(voice);
+        m.questionWpm = questionWordsPerMinute(voice, Questions);
+        m.bankWpm = questionWordsPerMinute(voice, bankTexts());
         if (row.engine == Flite)
             bestFlite = std::max(bestFlite, m.heard);
         measured.push_back(m);
         rows.push_back(&row);
     }
     // Each voice's words against the best Flite voice's, on the same sentences.
-    std::printf("%-24s %-16s %8s %11s %10s %14s %10s\n", "voice", "engine voice", "wpm",
-                "questions", "pitch Hz", "words heard", "of best");
+    std::printf("%-24s %-16s %8s %11s %6s %10s %14s %10s\n", "voice", "engine voice", "wpm",
+                "questions", "bank", "pitch Hz", "words heard", "of best");
     for (size_t i = 0; i < measured.size(); ++i) {
         const Measured &m = measured[i];
         const QString heardText = recogniser.isEmpty()
@@ -251,8 +253,8 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
         const QString shareText = recogniser.isEmpty() || bestFlite == 0
             ? QString()
             : QStringLiteral("%1%").arg(std::lround(100.0 * m.heard / bestFlite));
-        std::printf("%-24s %-16s %8.0f %11.0f %10.0f %14s %10s\n", rows[i]->label, qPrintable(m.used), m.wpm,
-                    m.questionWpm, m.pitch, qPrintable(heardText), qPrintable(shareText));
+        std::printf("%-24s %-16s %8.0f %11.0f %6.0f %10.0f %14s %10s\n", rows[i]->label, qPrintable(m.used),
+                    m.wpm, m.questionWpm, m.bankWpm, m.pitch, qPrintable(heardText), qPrintable(shareText));
     }
 }
 
@@ -310,8 +312,9 @@ void measureAskedFor()
 }
 
 // Each character file's voice: the pace and pitch the file asks for against
-// what the program speaks over whole questions, with the pace's error in per
-// cent. A pace in brackets is the program's own, for a file that gives none.
+// what the program speaks over whole questions, and over the bank's own texts
+// (whose lists of choices, addresses and numbers read slower), with the
+// pace's error in per cent. A pace in brackets is the program's own, for a file that gives none.
 void measureCharacters(const QString &folder)
 {
     const QStringList files =
@@ -321,8 +324,8 @@ void measureCharacters(const QString &folder)
         return;
     }
     SpeechSynthesizer::setEngineChoice(SpeechEngineChoice::Automatic);
-    std::printf("\n%-18s %-7s %-14s %8s %8s %7s %9s %9s\n", "character", "gender", "engine voice", "file wpm",
-                "wpm", "error", "file Hz", "pitch Hz");
+    std::printf("\n%-18s %-7s %-14s %8s %8s %7s %8s %7s %9s %9s\n", "character", "gender", "engine voice",
+                "file wpm", "wpm", "error", "bank wpm", "error", "file Hz", "pitch Hz");
     for (const QString &name : files) {
         const auto file = acs::CharacterFile::open(QDir(folder).filePath(name));
         if (!file) {
@@ -332,15 +335,17 @@ void measureCharacters(const QString &folder)
         const SpeechVoice voice = agent::speechVoice(file->info(), 0x0409);
         double pitch = 0;
         QString used;
-        const double wpm = questionWordsPerMinute(voice, &pitch, &used);
+        const double wpm = questionWordsPerMinute(voice, Questions, &pitch, &used);
+        const double bankWpm = questionWordsPerMinute(voice, bankTexts());
         const int asked = speakingWordsPerMinute(voice);
         const char *gender = voice.gender == SpeechVoice::Gender::Female ? "female"
             : voice.gender == SpeechVoice::Gender::Male                  ? "male"
                                                                          : "-";
         const QString filePace = voice.wordsPerMinute ? QString::number(*voice.wordsPerMinute)
                                                       : QStringLiteral("(%1)").arg(asked);
-        std::printf("%-18s %-7s %-14s %8s %8.0f %+6.1f%% %9s %9.0f\n", qPrintable(name), gender,
-                    qPrintable(used), qPrintable(filePace), wpm, 100.0 * (wpm - asked) / asked,
+        std::printf("%-18s %-7s %-14s %8s %8.0f %+6.1f%% %8.0f %+6.1f%% %9s %9.0f\n", qPrintable(name), gender,
+                    qPrintable(used), qPrintable(filePace), wpm, 100.0 * (wpm - asked) / asked, bankWpm,
+                    100.0 * (bankWpm - asked) / asked,
                     voice.pitchHz ? qPrintable(QString::number(*voice.pitchHz)) : "-", pitch);
     }
 }
