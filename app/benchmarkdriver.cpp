@@ -1,10 +1,10 @@
 #include "benchmarkdriver.h"
 
+#include "character/characterfiledialog.h"
 #include "forms/form.h"
 #include "forms/windowregistry.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -39,16 +39,13 @@ void driveForBenchmarkIfAsked()
     timer->setInterval(PollMilliseconds);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, character] {
         auto &registry = forms::WindowRegistry::instance();
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            // Once its name box has the focus, the dialog ignores selectFile()
-            // for that box and looks the file up in its folder listing, which
-            // fills in later; so the name is typed, as a user would.
-            if (auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget()))
-                nameBox->setText(character);
-            else
-                dialog->selectFile(character);
-            if (dialog->selectedFiles() == QStringList{character})
-                QMetaObject::invokeMethod(dialog, "accept");
+        if (auto *dialog = qobject_cast<character::CharacterFileDialog *>(QApplication::activeModalWidget())) {
+            // The name is typed, as a user would.
+            for (QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
+                if (box->accessibleName() == QLatin1String("File name"))
+                    box->setText(character);
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
             return;
         }
         forms::Form *quiz = registry.find(QStringLiteral("frmFlash"));

@@ -5,12 +5,15 @@
 // (pocketsphinx_continuous with its US English model), how many of the
 // sentences' words it hears. The recogniser is a tool of the test machine
 // only; without it the column says so. Then the pitch asked for against the
-// pitch heard, for a row of characters from deep to high.
+// pitch heard, for a row of characters from deep to high. With --characters
+// FOLDER, the pace and pitch of every character file in FOLDER instead.
 //
 // The recogniser's count is touchy: the same voice moved by half a hertz can
 // gain or lose ten words of 174. A single row says little; a voice that stays
 // low over several pitches does.
 
+#include "acs/acsfile.h"
+#include "agent/agentvoice.h"
 #include "speech/speechmeasure.h"
 #include "speech/speechsynthesizer.h"
 #include "speech/speechtimeline.h"
@@ -18,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -50,6 +54,17 @@ const QStringList Sentences = {
     QStringLiteral("Which tool checks that a disk has no bad sectors?"),
     QStringLiteral("Users who forget their password can reset it from the login page."),
     QStringLiteral("How long should the system keep a copy of its event log?"),
+};
+
+// Whole questions as the quiz hands them over: several sentences, commas and
+// the pauses between them, which a listener counts in the pace.
+const QStringList Questions = {
+    QStringLiteral("A user cannot print. The printer is on, and other users can print to it. What should you check first?"),
+    QStringLiteral("Your company keeps its records on one server. The manager wants a copy every night, kept for a month. Which backup plan fits?"),
+    QStringLiteral("Which protocol gives each computer its address when it joins the network, and which port does it use?"),
+    QStringLiteral("A laptop is slow after an update. It has enough memory and the disk is nearly empty. What do you look at next?"),
+    QStringLiteral("The office has twenty desks. Each needs a wired connection, and the switch has sixteen ports. What do you buy?"),
+    QStringLiteral("Users who forget their password call the help desk. How can they reset it themselves, safely and quickly?"),
 };
 
 constexpr int RecogniserRate = 16000; // the recogniser's model wants 16 kHz
@@ -92,6 +107,48 @@ QStringList wordsOf(const QString &text)
 {
     static const QRegularExpression notLetters(QStringLiteral("[^a-z']+"));
     return text.toLower().split(notLetters, Qt::SkipEmptyParts);
+}
+
+// The quiz's own texts: the first questions and answers of each section of
+// the bank's sources, as the character reads them (line breaks and all).
+QStringList bankTexts()
+{
+    constexpr int PerSection = 8;
+    QStringList texts;
+    for (const char *section : {"FlashA", "FlashB", "FlashC", "FlashD"}) {
+        QFile file(QStringLiteral(PARLENTA_BANK_DIR "/%1.tsv").arg(QLatin1String(section)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size() && i <= PerSection; ++i) {
+            const QStringList fields = lines[i].split(u'\t');
+            for (qsizetype f = 1; f < fields.size() && f <= 2; ++f)
+                texts.append(QString(fields[f]).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        }
+    }
+    return texts.isEmpty() ? Questions : texts;
+}
+
+// The pace over the quiz's texts, pauses and all: their words over their
+// sound from first to last.
+double questionWordsPerMinute(const SpeechVoice &voice, const QStringList &texts, double *pitch = nullptr,
+                              QString *used = nullptr)
+{
+    double words = 0;
+    double seconds = 0;
+    for (const QString &text : texts) {
+        const SpeechUtterance utterance = SpeechSynthesizer::synthesizeNow(text, voice);
+        if (used)
+            *used = utterance.voiceName;
+        const double pace = wordsPerMinute(utterance);
+        const double count = double(std::count_if(utterance.events.begin(), utterance.events.end(),
+            [](const SpeechEvent &e) { return e.kind == SpeechEvent::Kind::Word; }));
+        words += count;
+        seconds += pace > 0 ? count * 60.0 / pace : 0;
+        if (pitch)
+            *pitch += medianPitchHz(utterance.samples, utterance.sampleRate) / texts.size();
+    }
+    return seconds > 0 ? words * 60.0 / seconds : 0;
 }
 
 // The samples at the recogniser's rate, by linear interpolation.
@@ -149,6 +206,8 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
     {
         QString used;
         double wpm = 0;
+        double questionWpm = 0;
+        double bankWpm = 0;
         double pitch = 0;
         int heard = 0;
     };
@@ -176,14 +235,16 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
                     m.heard += wordsHeard(recogniser, path, Sentences[i]);
             }
         }
+        m.questionWpm = questionWordsPerMinute(voice, Questions);
+        m.bankWpm = questionWordsPerMinute(voice, bankTexts());
         if (row.engine == Flite)
             bestFlite = std::max(bestFlite, m.heard);
         measured.push_back(m);
         rows.push_back(&row);
     }
     // Each voice's words against the best Flite voice's, on the same sentences.
-    std::printf("%-24s %-16s %8s %10s %14s %10s\n", "voice", "engine voice", "wpm", "pitch Hz",
-                "words heard", "of best");
+    std::printf("%-24s %-16s %8s %11s %6s %10s %14s %10s\n", "voice", "engine voice", "wpm",
+                "questions", "bank", "pitch Hz", "words heard", "of best");
     for (size_t i = 0; i < measured.size(); ++i) {
         const Measured &m = measured[i];
         const QString heardText = recogniser.isEmpty()
@@ -192,8 +253,8 @@ void measureVoices(const QString &recogniser, const QTemporaryDir &dir, const QS
         const QString shareText = recogniser.isEmpty() || bestFlite == 0
             ? QString()
             : QStringLiteral("%1%").arg(std::lround(100.0 * m.heard / bestFlite));
-        std::printf("%-24s %-16s %8.0f %10.0f %14s %10s\n", rows[i]->label, qPrintable(m.used), m.wpm,
-                    m.pitch, qPrintable(heardText), qPrintable(shareText));
+        std::printf("%-24s %-16s %8.0f %11.0f %6.0f %10.0f %14s %10s\n", rows[i]->label, qPrintable(m.used),
+                    m.wpm, m.questionWpm, m.bankWpm, m.pitch, qPrintable(heardText), qPrintable(shareText));
     }
 }
 
@@ -250,6 +311,45 @@ void measureAskedFor()
     }
 }
 
+// Each character file's voice: the pace and pitch the file asks for against
+// what the program speaks over whole questions, and over the bank's own texts
+// (whose lists of choices, addresses and numbers read slower), with the
+// pace's error in per cent. A pace in brackets is the program's own, for a file that gives none.
+void measureCharacters(const QString &folder)
+{
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.acs")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        std::printf("\nno character files in %s\n", qPrintable(folder));
+        return;
+    }
+    SpeechSynthesizer::setEngineChoice(SpeechEngineChoice::Automatic);
+    std::printf("\n%-18s %-7s %-14s %8s %8s %7s %8s %7s %9s %9s\n", "character", "gender", "engine voice",
+                "file wpm", "wpm", "error", "bank wpm", "error", "file Hz", "pitch Hz");
+    for (const QString &name : files) {
+        const auto file = acs::CharacterFile::open(QDir(folder).filePath(name));
+        if (!file) {
+            std::printf("%-18s cannot be read: %s\n", qPrintable(name), qPrintable(file.error().message()));
+            continue;
+        }
+        const SpeechVoice voice = agent::speechVoice(file->info(), 0x0409);
+        double pitch = 0;
+        QString used;
+        const double wpm = questionWordsPerMinute(voice, Questions, &pitch, &used);
+        const double bankWpm = questionWordsPerMinute(voice, bankTexts());
+        const int asked = speakingWordsPerMinute(voice);
+        const char *gender = voice.gender == SpeechVoice::Gender::Female ? "female"
+            : voice.gender == SpeechVoice::Gender::Male                  ? "male"
+                                                                         : "-";
+        const QString filePace = voice.wordsPerMinute ? QString::number(*voice.wordsPerMinute)
+                                                      : QStringLiteral("(%1)").arg(asked);
+        std::printf("%-18s %-7s %-14s %8s %8.0f %+6.1f%% %8.0f %+6.1f%% %9s %9.0f\n", qPrintable(name), gender,
+                    qPrintable(used), qPrintable(filePace), wpm, 100.0 * (wpm - asked) / asked, bankWpm,
+                    100.0 * (bankWpm - asked) / asked,
+                    voice.pitchHz ? qPrintable(QString::number(*voice.pitchHz)) : "-", pitch);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -260,6 +360,12 @@ int main(int argc, char **argv)
     // recognition takes seconds); the share of the best is then of the best
     // row measured.
     QStringList only = app.arguments().mid(1);
+    // --characters FOLDER: only the table of that folder's character files.
+    const qsizetype charactersAt = only.indexOf(QStringLiteral("--characters"));
+    if (charactersAt >= 0 && charactersAt + 1 < only.size()) {
+        measureCharacters(only.at(charactersAt + 1));
+        return 0;
+    }
     const bool noRecogniser = only.removeAll(QStringLiteral("--no-recogniser")) > 0;
     const QString recogniser =
         noRecogniser ? QString() : QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));

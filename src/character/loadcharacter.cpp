@@ -1,13 +1,14 @@
 #include "character/loadcharacter.h"
 
+#include "character/characterfiledialog.h"
+#include "character/portalfilechooser.h"
+
 #include "forms/messagebox.h"
 #include "forms/programfolder.h"
 #include "forms/twips.h"
 #include "forms/userfiles.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -39,24 +40,37 @@ void logRequest(const char *request, const QString &argument = QString())
         requestLog()(QLatin1String(request), argument);
 }
 
+// The places the dialog offers: the program's characters and the user's own.
+QList<Place> characterPlaces()
+{
+    QList<Place> places{{QStringLiteral("Program's characters"), characterFolder()}};
+    for (const QString &own : userCharacterFolders())
+        places.append({QStringLiteral("My characters"), own});
+    places.append({QStringLiteral("Home"), QDir::homePath()});
+    return places;
+}
+
 std::optional<QString> askForFile(QWidget *parent, const QString &folder, const QString &filter)
 {
     if (fileDialog())
         return fileDialog()(parent, folder, filter);
-    // No title: the dialog's own caption is used.
-    QFileDialog dialog(parent, QString(), folder, filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    QList<QUrl> places = dialog.sidebarUrls();
-    for (const QString &own : userCharacterFolders()) {
-        const QUrl url = QUrl::fromLocalFile(own);
-        if (!places.contains(url))
-            places.append(url);
-    }
-    dialog.setSidebarUrls(places);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The desktop's own dialog where its portal runs; it reads out as every
+    // other dialog of the desktop.
+    const PortalChoice asked =
+        chooseFileThroughPortal(parent, folder, filter, QString::fromLatin1(CharacterPattern));
+    switch (asked.outcome) {
+    case PortalChoice::Outcome::Chosen:
+        return asked.path;
+    case PortalChoice::Outcome::Cancelled:
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    case PortalChoice::Outcome::Unavailable:
+        break;
+    }
+    // Otherwise a list of our own, whose every file a screen reader reads.
+    CharacterFileDialog dialog(parent, folder, characterPlaces(), filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFile().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFile();
 }
 
 } // namespace

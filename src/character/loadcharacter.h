@@ -16,6 +16,7 @@ namespace character {
 
 inline constexpr char CharacterID[] = "CharacterID";
 inline constexpr char CharacterFilter[] = "Microsoft Agent Characters (*.acs)";
+inline constexpr char CharacterPattern[] = "*.acs";
 inline constexpr int CharacterLanguage = 1033; // English (United States)
 // Where the character stands, from the quiz window's outer top-left corner.
 inline constexpr int CharacterOffsetXTwips = 3450;

@@ -824,11 +824,11 @@ void frmFlash::announceQuestion(bool byUser)
     QWidget *focus = QApplication::focusWidget();
     const bool typing = focus && isAncestorOf(focus) && isEditable(focus);
     if (focus == Text1) {
-        // Already there: the reader hears of the new text as a change of it.
+        // Already there: the reader hears the new text as the box's own change
+        // of text, which the box reports itself; reporting it again would
+        // have it read twice.
         QAccessibleEvent described(Text1, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
-        QAccessibleTextUpdateEvent changed(Text1, 0, QString(), Text1->toPlainText());
-        QAccessible::updateAccessibility(&changed);
     } else if (byUser && !typing) {
         Text1->setFocus(Qt::OtherFocusReason);
     }

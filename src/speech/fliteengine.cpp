@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace speech {
@@ -28,6 +29,13 @@ constexpr qsizetype SpelledRunLength = 24;
 constexpr qsizetype MaxSpelledPieceLength = 40;
 // Flite hands over its audio in pieces of at least this many samples.
 constexpr int StreamSamples = 320;
+// Flite opens and closes every sentence with a pause of its own, so that
+// two sentences in a row would stand more than half a second apart and a
+// question of several sentences would sound a sixth slower than its pace.
+// Each pause is cut to these lengths at the voice's own pace (they stretch
+// with it): a short breath in, a sentence's pause out.
+constexpr double LeadingPauseSeconds = 0.05;
+constexpr double TrailingPauseSeconds = 0.3;
 
 // Each voice is a shared library of its own, loaded only when the voice is
 // first used: loading one fixes up about 1.8 MB of its tables, so loading all
@@ -37,16 +45,17 @@ struct FliteVoiceRow
     const char *name;
     const char *library;
     const char *registerFunction;
-    // The words a minute the voice speaks at unstretched, measured on the
-    // program's own sentences; its speed is scaled from there.
+    // The words a minute the voice speaks at unstretched, measured over
+    // whole quiz questions with their pauses at commas and between sentences,
+    // as a listener counts a pace; its speed is scaled from there.
     double naturalWordsPerMinute;
 };
 
 constexpr FliteVoiceRow FliteVoices[] = {
-    {"cmu_us_slt", "libflite_cmu_us_slt.so.1", "register_cmu_us_slt", 217.0},
-    {"cmu_us_rms", "libflite_cmu_us_rms.so.1", "register_cmu_us_rms", 184.0},
-    {"cmu_us_awb", "libflite_cmu_us_awb.so.1", "register_cmu_us_awb", 214.0},
-    {"cmu_us_kal16", "libflite_cmu_us_kal16.so.1", "register_cmu_us_kal16", 236.0},
+    {"cmu_us_slt", "libflite_cmu_us_slt.so.1", "register_cmu_us_slt", 187.0},
+    {"cmu_us_rms", "libflite_cmu_us_rms.so.1", "register_cmu_us_rms", 168.0},
+    {"cmu_us_awb", "libflite_cmu_us_awb.so.1", "register_cmu_us_awb", 189.0},
+    {"cmu_us_kal16", "libflite_cmu_us_kal16.so.1", "register_cmu_us_kal16", 209.0},
 };
 
 // The clearest voices to a speech recogniser on the program's sentences, at
@@ -237,6 +246,9 @@ public:
             m_offset = piece.offset;
             m_eventsSent = false;
             m_written = 0;
+            m_sent = 0;
+            m_keepFrom = 0;
+            m_keepTo = std::numeric_limits<qsizetype>::max();
             cst_utterance *utterance = synthesize(sentence.constData(), voice->voice);
             if (utterance) {
                 // A voice that does not stream hands over its whole sound here.
@@ -244,10 +256,9 @@ public:
                 if (!m_stopped && wave && wave->num_samples > m_written) {
                     if (!m_eventsSent)
                         sendEvents(utterance, wave->sample_rate);
-                    send(wave->samples + m_written, wave->num_samples - m_written);
+                    send(wave->samples, m_written, wave->num_samples - m_written);
                 }
-                if (wave)
-                    m_base += wave->num_samples;
+                m_base += m_sent;
                 delete_utterance(utterance);
             }
             if (m_stopped)
@@ -330,6 +341,32 @@ private:
             flite_feat_set_float(features, "int_f0_target_stddev", voice.ownPitchSpread);
         const double stretch = voice.row->naturalWordsPerMinute / speakingWordsPerMinute(wanted);
         flite_feat_set_float(features, "duration_stretch", float(stretch));
+        m_stretch = stretch;
+    }
+
+    // The stretch of the sentence's sound that is handed over: its pauses
+    // before the first sound and after the last cut short.
+    void keepSpoken(const cst_utterance *utterance, int sampleRate)
+    {
+        const cst_item *first = relation_head(utt_relation(utterance, "Segment"));
+        const cst_item *last = relation_tail(utt_relation(utterance, "Segment"));
+        m_keepFrom = 0;
+        m_keepTo = std::numeric_limits<qsizetype>::max();
+        if (first && isPause(first)) {
+            const float soundStarts = flite_ffeature_float(first, "end");
+            m_keepFrom = sampleAt(float(soundStarts - LeadingPauseSeconds * m_stretch), sampleRate);
+        }
+        if (last && last != first && isPause(last)) {
+            const cst_item *before = item_prev(last);
+            const float soundEnds = before ? flite_ffeature_float(before, "end") : 0.0f;
+            m_keepTo = std::max(m_keepFrom,
+                                sampleAt(float(soundEnds + TrailingPauseSeconds * m_stretch), sampleRate));
+        }
+    }
+
+    static bool isPause(const cst_item *segment)
+    {
+        return qstrcmp(flite_ffeature_string(segment, "name"), "pau") == 0;
     }
 
     // Word starts and mouth changes of one sentence, from its utterance's
@@ -337,6 +374,11 @@ private:
     void sendEvents(const cst_utterance *utterance, int sampleRate)
     {
         m_eventsSent = true;
+        keepSpoken(utterance, sampleRate);
+        // Positions in the sound handed over, which begins at m_keepFrom.
+        const auto heardAt = [&](float seconds) {
+            return m_base + std::max<qint64>(0, sampleAt(seconds, sampleRate) - m_keepFrom);
+        };
         std::vector<SpeechEvent> events;
         qsizetype searchFrom = 0;
         for (const cst_item *token = relation_head(utt_relation(utterance, "Token")); token;
@@ -352,7 +394,7 @@ private:
                 continue; // a token that is not spoken
             const cst_item *before = item_prev(segment);
             const float start = before ? flite_ffeature_float(before, "end") : 0.0f;
-            events.push_back(SpeechEvent::word(m_base + sampleAt(start, sampleRate),
+            events.push_back(SpeechEvent::word(heardAt(start),
                                                int(m_offset + at), int(qstrlen(name))));
         }
         float start = 0.0f;
@@ -361,7 +403,7 @@ private:
             const MouthShape shape = mouthForPhone(flite_ffeature_string(segment, "name"));
             if (shape != m_mouth) {
                 m_mouth = shape;
-                events.push_back(SpeechEvent::mouthChange(m_base + sampleAt(start, sampleRate), shape));
+                events.push_back(SpeechEvent::mouthChange(heardAt(start), shape));
             }
             start = flite_ffeature_float(segment, "end");
         }
@@ -372,12 +414,19 @@ private:
             m_sink->addEvent(event);
     }
 
-    void send(const short *samples, qsizetype count)
+    // Hands over the sentence's samples from 'from' on, count of them, as
+    // far as they lie in the stretch kept.
+    void send(const short *samples, qsizetype from, qsizetype count)
     {
         if (count <= 0 || m_stopped)
             return;
-        m_written += count;
-        if (!m_sink->addSamples(std::span<const qint16>(samples, size_t(count))))
+        m_written = from + count;
+        const qsizetype begin = std::max(from, m_keepFrom);
+        const qsizetype end = std::min(from + count, m_keepTo);
+        if (begin >= end)
+            return;
+        m_sent += end - begin;
+        if (!m_sink->addSamples(std::span<const qint16>(samples + begin, size_t(end - begin))))
             m_stopped = true;
     }
 
@@ -390,7 +439,7 @@ private:
             self->sendEvents(info->utt, wave->sample_rate);
         if (start != self->m_written || start + size > wave->num_samples)
             return CST_AUDIO_STREAM_CONT; // not the next samples: leave them to the end
-        self->send(wave->samples + start, size);
+        self->send(wave->samples, start, size);
         return self->m_stopped ? CST_AUDIO_STREAM_STOP : CST_AUDIO_STREAM_CONT;
     }
 
@@ -404,7 +453,12 @@ private:
     QByteArray m_sentence;
     qsizetype m_offset = 0; // where the sentence begins in the text
     bool m_eventsSent = false;
-    qsizetype m_written = 0; // samples of this sentence handed over
+    qsizetype m_written = 0; // samples of this sentence made and looked at
+    qsizetype m_sent = 0; // ...and handed over
+    // The samples of this sentence that are handed over: its pauses cut short.
+    qsizetype m_keepFrom = 0;
+    qsizetype m_keepTo = 0;
+    double m_stretch = 1.0;
     MouthShape m_mouth = MouthShape::Closed;
 };
 

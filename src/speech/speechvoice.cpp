@@ -9,12 +9,14 @@ namespace {
 
 constexpr int MinimumRate = 80; // espeak-ng refuses slower speech
 constexpr int MaximumRate = 450; // ...and faster
-// espeak-ng speaks about a quarter faster than the rate it is given, counted
-// as words over the sound of a sentence; its rate is scaled down to match.
-constexpr double EspeakRatePerWordsPerMinute = 0.8;
+// espeak-ng speaks about a tenth faster than the rate it is given, counted
+// as words over the sound of whole quiz questions, their pauses at commas and
+// between sentences included; its rate is scaled down to match.
+constexpr double EspeakRatePerWordsPerMinute = 0.9;
 // Below its slowest rate espeak-ng is slowed by pauses between words. At that
-// rate a word takes about this long with any pause at all...
-constexpr double EspeakSlowestWordSeconds = 0.565;
+// rate a word takes about this long, its share of the pauses at commas and
+// between sentences included...
+constexpr double EspeakSlowestWordSeconds = 0.75;
 // ...and each step of pause adds this much (measured on quiz sentences).
 constexpr double EspeakGapStepSeconds = 0.027;
 constexpr int NormalPitch = 50;

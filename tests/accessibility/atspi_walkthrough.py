@@ -8,7 +8,9 @@ run_atspi_check.sh, with the path of the built program:
     atspi_walkthrough.py build/program/parlenta
 
 It starts the program, accepts the terms, picks the bundled character in the
-file dialog, chooses a section, goes forward and back, shows an answer, ticks
+file dialog (whose list names every file), chooses a section, goes forward and back,
+checks that each new question reaches a screen reader once (as the focus
+moving to the question box, then as new text in it), shows an answer, ticks
 "Show Answers" and "Auto Next - 30 sec" and waits for their effects, marks a
 question "Missed it" and the next "Knew it", drills the missed one from the
 Quiz menu and opens the progress window, hides the character (at once) and
@@ -32,6 +34,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT = 30          # seconds for a window or an effect to appear
 AUTO_NEXT_WAIT = 45   # the automatic advance ticks every 30 seconds
@@ -44,10 +47,18 @@ class StepFailed(Exception):
     pass
 
 
+def pump_events():
+    """Hands the accessibility events that have come in to their listeners."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(what, probe, timeout=TIMEOUT):
     """Polls probe() until it returns something true and returns that."""
     deadline = time.monotonic() + timeout
     while True:
+        pump_events()
         try:
             value = probe()
         except (LookupError, RuntimeError, AttributeError, NotImplementedError):
@@ -125,6 +136,32 @@ def showing(accessible):
 
 def checked(accessible):
     return has_state(accessible, pyatspi.STATE_CHECKED)
+
+
+class EventLog:
+    """The events a screen reader speaks from: the focus moving, and text
+    put into the focused box."""
+    KINDS = ("object:state-changed:focused", "object:text-changed:insert")
+
+    def __init__(self):
+        self.events = []
+        for kind in self.KINDS:
+            pyatspi.Registry.registerEventListener(self.heard, kind)
+
+    def heard(self, event):
+        try:
+            self.events.append((event.type, event.source.getRoleName(), event.source.name or "",
+                                event.detail1, event.any_data if isinstance(event.any_data, str) else ""))
+        except Exception:
+            pass
+
+    def clear(self):
+        self.events = []
+
+    def inserted(self, name, text):
+        """How often text was put into the control of that name."""
+        return sum(1 for kind, _, source, _, data in self.events
+                   if kind.startswith("object:text-changed:insert") and source == name and text in data)
 
 
 class Walkthrough:
@@ -209,6 +246,15 @@ class Walkthrough:
             characters = sorted(glob.glob(os.path.join(self.folder, "msagent", "chars", "*.acs")))
             if not characters:
                 raise StepFailed("no bundled character beside the program")
+            # Every file is named on the bus, and the list begins with the
+            # focus on a named item: what a screen reader says first.
+            files = self.control(dialog, "list", "Character files")
+            wanted = os.path.basename(characters[0])
+            wait_for("%s listed by name" % wanted,
+                     lambda: wanted in [item.name for item in children(files)])
+            wait_for("the focus on a named item of the list",
+                     lambda: any(has_state(item, pyatspi.STATE_FOCUSED) and item.name
+                                 for item in children(files)))
             field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
             field.queryEditableText().setTextContents(characters[0])
             act(self.control(dialog, "push button", "Open"), "Press")
@@ -239,6 +285,34 @@ class Walkthrough:
             act(self.control(quiz, "push button", "Previous"), "Press")
             wait_for("question 1 again", lambda: text_of(number) == "1")
         self.step("Next and Previous", forward_and_back)
+
+        def question_heard_once():
+            # A question asked for by Next takes the focus to the question
+            # box, which a screen reader reads with its number; each later
+            # question reaches it once, as new text in the focused box.
+            log = EventLog()
+            next_button = self.control(quiz, "push button", "Next")
+            act(next_button, "Press")
+            wait_for("question 2", lambda: text_of(number) == "2")
+            wait_for("the focus on the question box", lambda: has_state(question, pyatspi.STATE_FOCUSED))
+            heard = []
+            log.clear()
+            for shown in ("3", "4"):
+                act(next_button, "Press")
+                wait_for("question " + shown, lambda: text_of(number) == shown)
+                text = text_of(question)
+                heard.append(text)
+                wait_for("question %s put into the focused question box" % shown,
+                         lambda: log.inserted("Question", text) >= 1)
+            # Question 4's events came after all of question 3's.
+            times = log.inserted("Question", heard[0])
+            if times != 1:
+                raise StepFailed("question 3 reached the screen reader %d times: %r" % (times, log.events))
+            previous = self.control(quiz, "push button", "Previous")
+            for shown in ("3", "2", "1"):
+                act(previous, "Press")
+                wait_for("question " + shown, lambda: text_of(number) == shown)
+        self.step("each new question reaches the screen reader once", question_heard_once)
 
         def show_answer():
             act(self.control(quiz, "push button", "Show Answer"), "Press")

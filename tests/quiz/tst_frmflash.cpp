@@ -9,6 +9,7 @@
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "appearance/tiledbackground.h"
+#include "character/characterfiledialog.h"
 #include "character/loadcharacter.h"
 #include "forms/colorvalue.h"
 #include "forms/messagebox.h"
@@ -1087,6 +1088,8 @@ void TestFrmFlash::designFontStaysInTheDesignsWindows()
     QFileDialog dialog(quiz);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QCOMPARE(dialog.font().pointSizeF(), 11.0);
+    character::CharacterFileDialog characters(quiz, QDir::tempPath(), {}, QStringLiteral("Characters (*.acs)"));
+    QCOMPARE(characters.font().pointSizeF(), 11.0);
 }
 
 void TestFrmFlash::speechFollowsTheScreen_data()

@@ -285,10 +285,12 @@ void tst_SpeechPlayer::englishVoiceByGenderAndPitch()
 const QString MeasuredSentence =
     QStringLiteral("Which command shows the routing table on a busy server in the office?");
 // Pace varies with the words, so it is taken over several sentences.
+// Questions as the quiz reads them: a pace counts their pauses at commas and
+// between sentences, as a listener does.
 const QStringList PacedSentences = {
-    MeasuredSentence,
-    QStringLiteral("How many bits are there in one byte of memory?"),
-    QStringLiteral("The database keeps a copy of every record in a log file."),
+    QStringLiteral("A user cannot print. The printer is on, and other users can print to it. What should you check first?"),
+    QStringLiteral("Your company keeps its records on one server. The manager wants a copy every night, kept for a month. Which backup plan fits?"),
+    QStringLiteral("Users who forget their password call the help desk. How can they reset it themselves, safely and quickly?"),
 };
 
 void tst_SpeechPlayer::pitchFollowsTheVoice_data()
