@@ -17,6 +17,7 @@
 #include "forms/picturebox.h"
 #include "forms/programfolder.h"
 #include "forms/shellopen.h"
+#include "forms/userfiles.h"
 #include "forms/windowregistry.h"
 #include "importui/importdialog.h"
 #include "jet/datacontrol.h"
@@ -277,6 +278,9 @@ void TestFrmFlash::cleanup()
     forms::WindowRegistry::instance().unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     quiz = nullptr;
+    // A bank a test opened would open again in the next test's quiz, as it
+    // does at a user's next start: each test starts on the program's own bank.
+    QFile::remove(QDir(forms::userSettingsFolder()).filePath(QStringLiteral("banks.ini")));
 }
 
 bool TestFrmFlash::writeBank(int sectionBSize)
