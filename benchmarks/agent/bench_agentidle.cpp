@@ -4,15 +4,19 @@
 // bare Qt window with one label started in the same run. The program is
 // driven by PARLENTA_BENCH_CHARACTER: it accepts the terms, loads the
 // character and picks Section A, whose first question the character reads.
-// Target: at most 45 MB resident with a 2 MB character after minutes of
-// idling. One case for our own character and one for every character file of
+// Target: at most 48 MB resident with the largest shared character (held
+// whole in memory, so that a file changed on disk cannot change it) after
+// minutes of idling. One case for our own character and one for every character file of
 // the shared folder, largest first; --benchmark_filter=Genie picks one.
 //
 // Measured offscreen without a sound device, 60 s idle, with the quiz linked
 // into the program: Genie (2 MB) 33.3 MB, Orla 33.5 MB, the bare window 24 MB.
 // With one heap arena and a 128 KB mmap threshold: 33.7 and 33.3 MB, so the
 // program no longer sets them. With speech on a sound device and the quiz as
-// a module: 44 MB.
+// a module: 44 MB. With the character file held whole, speech on a
+// PulseAudio null sink under Xvfb, 60 s idle: Robby (2.5 MB) 48.09 MB,
+// Genie 48.11, Orla 47.40; once picture boxes read their 2x pictures only
+// on scaled screens: Robby 47.96, Genie 47.88, Orla 47.34, the bare window 26.9.
 //
 // Runs on the display in DISPLAY (for instance under xvfb-run), else
 // offscreen. PARLENTA_BENCH_IDLE_SECONDS sets the idle time (default 120).
