@@ -93,6 +93,9 @@ ImportDialog::ImportDialog(const QString &currentBank, const QString &currentPas
 
 ImportDialog::~ImportDialog()
 {
+    // Hiding the window as it goes takes the focus from the file name box,
+    // which would start reading the name it holds, with no task left to do it.
+    fileBox->disconnect(this);
     // The work's thread ends before anything it uses goes; a bank it
     // finished writing for an import that never completed goes too.
     delete m_task;

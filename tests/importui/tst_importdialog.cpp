@@ -114,6 +114,7 @@ private Q_SLOTS:
     void worksThroughAccessibility();
     void everyControlIsNamed();
     void newBanksNeverOverwrite();
+    void closesWithANameTyped();
 
 private:
     QString fixture(const QString &name) const;
@@ -614,6 +615,23 @@ void TestImportDialog::newBanksNeverOverwrite()
     const binary::ErrorOr<qsizetype> refused = importui::writeImportedBank(job);
     QVERIFY(refused.isError());
     QCOMPARE(QFileInfo(job.output).size(), 0);
+}
+
+// A window closed while a typed file name still has the focus reads
+// nothing: the focus leaving the box as the window goes must not start work.
+void TestImportDialog::closesWithANameTyped()
+{
+    {
+        ImportDialog dialog(m_bank, Password);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.fileBox->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog.fileBox);
+        QTest::keyClicks(dialog.fileBox, fixture(QStringLiteral("header-utf8.csv")));
+    }
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(writtenBanks(), QStringList());
 }
 
 QTEST_MAIN(TestImportDialog)
