@@ -1,6 +1,5 @@
 #include "benchmarkdriver.h"
 
-#include "character/characterfiledialog.h"
 #include "forms/form.h"
 #include "forms/windowregistry.h"
 
@@ -39,7 +38,10 @@ void driveForBenchmarkIfAsked()
     timer->setInterval(PollMilliseconds);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, character] {
         auto &registry = forms::WindowRegistry::instance();
-        if (auto *dialog = qobject_cast<character::CharacterFileDialog *>(QApplication::activeModalWidget())) {
+        // The character dialog belongs to the quiz module, so it is known by
+        // its class name here.
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog && dialog->inherits("character::CharacterFileDialog")) {
             // The name is typed, as a user would.
             for (QLineEdit *box : dialog->findChildren<QLineEdit *>()) {
                 if (box->accessibleName() == QLatin1String("File name"))

@@ -3,11 +3,11 @@
 #include "appearance/frmwallpaper.h"
 #include "forms/firstpaint.h"
 #include "forms/windowregistry.h"
-#include "quiz/quizwindow.h"
 #include "shell/frmabout.h"
 #include "shell/frmintro.h"
 
 #include "benchmarkdriver.h"
+#include "quizloader.h"
 #include "toolcommandline.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         // decoding it would only delay the terms window. Window decorations
         // and task bars show at most 64 pixels.
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon-64.png")));
-        return quiz::createQuizWindow();
+        return loadQuizWindow();
     });
     registry.registerWindow<frmCFonts>();
     registry.registerWindow<frmWallpaper>();

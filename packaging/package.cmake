@@ -23,7 +23,7 @@ endif()
 # packages do (cmake's strip keeps it).
 if(CMAKE_STRIP)
     install(CODE "set(parlenta_strip \"${CMAKE_STRIP}\")
-        set(parlenta_elf_files \"${CMAKE_INSTALL_BINDIR}/parlenta*\")")
+        set(parlenta_elf_files \"${CMAKE_INSTALL_BINDIR}/parlenta*;${PARLENTA_INSTALL_MODULE_DIR}/*.so\")")
     install(CODE [[
         if(CMAKE_INSTALL_DO_STRIP)
             foreach(pattern IN LISTS parlenta_elf_files)
@@ -55,6 +55,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program's private libraries, which dpkg-shlibdeps finds in the package.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PARLENTA_INSTALL_MODULE_DIR}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The speech voices and the typefaces the windows were laid out for are data
 # files, and Qt's SQLite driver for the learner's record a plugin, none of

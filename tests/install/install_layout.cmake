@@ -10,6 +10,8 @@ endif()
 
 set(expected
     bin/parlenta bin/parlenta-bank bin/parlenta-acs bin/parlenta-agent
+    ${MODULE_DIR}/parlenta-quiz.so ${MODULE_DIR}/libparlenta_forms.so
+    ${MODULE_DIR}/libparlenta_appearance.so ${MODULE_DIR}/libparlenta_binary.so
     share/parlenta/Vantreldemo.mdb share/parlenta/parlenta.ini share/parlenta/handbook.html
     share/parlenta/Tiles/1.jpg share/parlenta/Tiles/28.jpg
     share/parlenta/msagent/chars/Orla.acs
@@ -27,8 +29,8 @@ foreach(path IN LISTS expected)
         list(APPEND missing "${path}")
     endif()
 endforeach()
-# The build-time generators stay out; the programs load no modules of their own.
-foreach(path bin/parlenta-character bin/parlenta-pictures ${LIB_DIR}/parlenta)
+# The build-time generators stay out.
+foreach(path bin/parlenta-character bin/parlenta-pictures)
     if(EXISTS "${PREFIX}/${path}")
         list(APPEND missing "(should not be installed) ${path}")
     endif()
@@ -44,6 +46,12 @@ foreach(tool parlenta-bank parlenta-acs parlenta-agent)
         message(FATAL_ERROR "${tool} --version: ${status} ${output}${errors}")
     endif()
 endforeach()
+# The installed program finds its private libraries and paints its terms.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PARLENTA_EXIT_AT_FIRST_PAINT=1 "${PREFIX}/bin/parlenta"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^first-paint ")
+    message(FATAL_ERROR "installed parlenta did not start: ${status} ${output}${errors}")
+endif()
 execute_process(COMMAND "${PREFIX}/bin/parlenta-bank" check
         --settings "${PREFIX}/share/parlenta/parlenta.ini" "${PREFIX}/share/parlenta/Vantreldemo.mdb"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
