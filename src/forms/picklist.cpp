@@ -1,5 +1,6 @@
 #include "forms/picklist.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -13,6 +14,38 @@ PickList::PickList(QWidget *parent)
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (m_listClosing || m_stepping)
             Q_EMIT picked(index);
+    });
+}
+
+void PickList::showPopup()
+{
+    QComboBox::showPopup();
+    QItemSelectionModel *selection = view()->selectionModel();
+    if (selection && selection != m_watchedSelection) {
+        m_watchedSelection = selection;
+        connect(selection, &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection &selected) { entriesSelected(selected); });
+    }
+}
+
+// The mouse over the opened list and the keys in it move its current entry,
+// and the selection with it; a screen reader selects an entry through the
+// accessibility bus and leaves the current one where it was. Such a
+// selection is the reader's pick, as a click on the entry would be.
+void PickList::entriesSelected(const QItemSelection &selected)
+{
+    if (!view()->isVisible() || selected.indexes().size() != 1)
+        return;
+    const QModelIndex entry = selected.indexes().first();
+    if (entry == view()->currentIndex())
+        return;
+    // After the selection has been handled: closing the list changes it again.
+    QTimer::singleShot(0, this, [this, row = entry.row()] {
+        if (!view()->isVisible())
+            return;
+        setCurrentIndex(row);
+        hidePopup();
+        Q_EMIT picked(row);
     });
 }
 

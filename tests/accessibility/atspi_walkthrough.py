@@ -16,11 +16,13 @@ question "Missed it" and the next "Knew it", drills the missed one from the
 Quiz menu and opens the progress window, hides the character (at once) and
 shows it again, ticks "Questions Read by Screen Reader", opens a copy of the question bank
 through File > "Open Question Bank..." and finds it in the File menu's recent
-banks, imports a spreadsheet's questions into Section B with File > "Import
-Questions...", picks a colour from the palette of "Fonts / Colors",
-opens About from the Help menu, follows a link (into a stand-in browser that
-only writes the address down), closes About with OK and ends the program with
-Exit. Every step prints one line; the exit status is 0
+banks, imports a deck package, a vocabulary file and a spreadsheet's
+questions into Sections A, B and C with File > "Import Questions...", jumps
+to the last of Section C's 120 questions from the jump list, picks a colour
+from the palette of "Fonts / Colors", opens About from the Help menu, follows
+a link (into a stand-in browser that only writes the address down), closes
+About with OK and ends the program with Exit; then starts it again and finds
+the imported bank open. Every step prints one line; the exit status is 0
 when every step did what it should.
 """
 
@@ -41,6 +43,9 @@ AUTO_NEXT_WAIT = 45   # the automatic advance ticks every 30 seconds
 # The character hides at once; it shows again after what it was saying.
 CHARACTER_WAIT = 180
 CAPTION = "Internet - https://www.parlenta.example/"
+# A vocabulary file as KDE's vocabulary editors write it (kdeedu-kvtml-data).
+QUIZ_SUFFIX = " - Microsoft Character Animation Previewer"
+KVTML_FILE = "/usr/share/apps/kvtml/de/easy.kvtml"
 
 
 class StepFailed(Exception):
@@ -119,6 +124,42 @@ def act(accessible, *wanted):
                 return name
     raise StepFailed("%s %r offers %s, none of %s" % (accessible.getRoleName(), accessible.name,
                                                      names, list(wanted)))
+
+
+def find_where(root, predicate, depth=12):
+    """The first descendant for which predicate holds, searched breadth first."""
+    level = [root]
+    for _ in range(depth):
+        following = []
+        for node in level:
+            for child in children(node):
+                if child is None:
+                    continue
+                try:
+                    if predicate(child):
+                        return child
+                except Exception:
+                    continue
+                following.append(child)
+        level = following
+    return None
+
+
+def first_kvtml_question(path):
+    """The first entry's first translation, as the import reads it."""
+    import xml.etree.ElementTree as ElementTree
+    entry = ElementTree.parse(path).getroot().find("entries/entry")
+    return " ".join(entry.find("translation[@id='0']/text").text.split())
+
+
+def pick(combo, item_name):
+    """Picks an entry of a drop-down list as a screen reader user does: opens
+    the list and presses the entry."""
+    act(combo, "Press", "Show Menu")
+    entry = wait_for("entry %r in the list" % item_name,
+                     lambda: find_where(combo, lambda node: node.getRoleName() in ("list item", "menu item", "table cell")
+                                        and node.name == item_name))
+    act(entry, "Press", "Click", "Activate", "Toggle")
 
 
 def text_of(accessible):
@@ -241,26 +282,52 @@ class Walkthrough:
         self.step('"Yes" on the terms window', accept_terms)
 
         def pick_character():
-            dialog = self.window("dialog")
-            self.note(dialog)
-            characters = sorted(glob.glob(os.path.join(self.folder, "msagent", "chars", "*.acs")))
-            if not characters:
-                raise StepFailed("no bundled character beside the program")
-            # Every file is named on the bus, and the list begins with the
-            # focus on a named item: what a screen reader says first.
-            files = self.control(dialog, "list", "Character files")
-            wanted = os.path.basename(characters[0])
-            wait_for("%s listed by name" % wanted,
-                     lambda: wanted in [item.name for item in children(files)])
-            wait_for("the focus on a named item of the list",
-                     lambda: any(has_state(item, pyatspi.STATE_FOCUSED) and item.name
-                                 for item in children(files)))
-            field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
-            field.queryEditableText().setTextContents(characters[0])
-            act(self.control(dialog, "push button", "Open"), "Press")
+            self.choose_character(self.window("dialog"))
         self.step("the bundled character chosen in the file dialog", pick_character)
 
-        quiz = self.window("frame", suffix=" - Microsoft Character Animation Previewer")
+        quiz = self.window("frame", suffix=QUIZ_SUFFIX)
+        self.run_quiz(quiz)
+
+        def reopen():
+            # The bank imported last opens again at the next start.
+            self.start()
+            terms = self.window("frame", name=CAPTION)
+            act(self.control(terms, "push button", "Yes"), "Press")
+            quiz = wait_for("the quiz window, or the character dialog", lambda: find(
+                self.app, "frame", suffix=QUIZ_SUFFIX, depth=1) or find(self.app, "dialog", depth=1))
+            if quiz.getRoleName() == "dialog":
+                self.choose_character(quiz)
+                quiz = self.window("frame", suffix=QUIZ_SUFFIX)
+            section_box = self.control(quiz, "text", "Section")
+            question = self.control(quiz, "text", "Question")
+            act(self.control(quiz, "push button", "Section C"), "Press")
+            wait_for("Section C of the imported bank", lambda: text_of(section_box) == "Section C"
+                     and text_of(question) == "Walkthrough question 1")
+            self.control(quiz, "menu item", prefix="1 walkthrough questions.mdb")
+            act(self.control(quiz, "push button", "Exit"), "Press")
+            if self.process.wait(timeout=TIMEOUT) != 0:
+                raise StepFailed("the program ended with status %d" % self.process.returncode)
+        self.step("started again, the imported bank is open", reopen)
+
+    def choose_character(self, dialog):
+        self.note(dialog)
+        characters = sorted(glob.glob(os.path.join(self.folder, "msagent", "chars", "*.acs")))
+        if not characters:
+            raise StepFailed("no bundled character beside the program")
+        # Every file is named on the bus, and the list begins with the
+        # focus on a named item: what a screen reader says first.
+        files = self.control(dialog, "list", "Character files")
+        wanted = os.path.basename(characters[0])
+        wait_for("%s listed by name" % wanted,
+                 lambda: wanted in [item.name for item in children(files)])
+        wait_for("the focus on a named item of the list",
+                 lambda: any(has_state(item, pyatspi.STATE_FOCUSED) and item.name
+                             for item in children(files)))
+        field = wait_for("the file name field", lambda: find(dialog, "text", prefix="File name"))
+        field.queryEditableText().setTextContents(characters[0])
+        act(self.control(dialog, "push button", "Open"), "Press")
+
+    def run_quiz(self, quiz):
         self.note(quiz)
         self.quiz = quiz
         number = self.control(quiz, "text", "Question number")
@@ -419,13 +486,8 @@ class Walkthrough:
             self.control(quiz, "menu item", prefix="1 own.mdb")
         self.step('File > "Open Question Bank..." opens a bank, listed as recent', open_bank)
 
-        def import_questions():
-            # A spreadsheet's file of 120 questions, as a user would bring.
-            path = os.path.join(self.scratch, "walkthrough questions.csv")
-            with open(path, "w", newline="") as sheet:
-                sheet.write("Question,Answer\r\n")
-                for number in range(1, 121):
-                    sheet.write("Walkthrough question %d,Walkthrough answer %d\r\n" % (number, number))
+        def import_into(path, section, first_question):
+            name = os.path.basename(path)
             item = self.control(quiz, "menu item", "Import Questions...")
             act(item, "Press", "Click")
             dialog = self.window("dialog", name="Import Questions")
@@ -433,19 +495,58 @@ class Walkthrough:
             field = self.control(dialog, "text", "Question file")
             field.queryEditableText().setTextContents(path)
             act(self.control(dialog, "push button", "Load"), "Press")
-            self.control(dialog, "label", "120 lines read from walkthrough questions.csv.")
-            section_b = self.control(dialog, "radio button", "Section B")
-            act(section_b, "Toggle", "Press")
-            wait_for("Section B picked", lambda: checked(section_b))
+            wait_for("the file read", lambda: find_where(
+                dialog, lambda node: node.getRoleName() == "label" and (" read from %s." % name) in (node.name or "")))
+            option = self.control(dialog, "radio button", section)
+            act(option, "Toggle", "Press")
+            wait_for(section + " picked", lambda: checked(option))
             act(self.control(dialog, "push button", "Import"), "Press")
             wait_for("the import window closed",
                      lambda: find(self.app, "dialog", name="Import Questions", depth=1) is None)
-            wait_for("the quiz on the imported Section B", lambda: text_of(section_box) == "Section B"
-                     and text_of(question) == "Walkthrough question 1")
-            banks = os.path.join(self.scratch, "data", "parlenta", "banks", "walkthrough questions.mdb")
-            if not os.path.exists(banks):
+            wait_for("the quiz on the imported " + section, lambda: text_of(section_box) == section
+                     and text_of(number) == "1" and text_of(question) == first_question)
+
+        def import_questions():
+            # Three files as users bring them: a deck package written as
+            # Anki's published format lays it out, a vocabulary file that
+            # KDE's vocabulary editors wrote (Debian's kdeedu-kvtml-data), and
+            # a spreadsheet's file of 120 questions. Each import makes a new
+            # bank from the one open, so the last holds all three.
+            sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "import"))
+            import make_fixtures
+            decks = os.path.join(self.scratch, "decks")
+            os.makedirs(decks)
+            make_fixtures.decks(decks)
+            import_into(os.path.join(decks, "legacy.apkg"), "Section A", "What does DNS do?")
+            vocabulary = os.path.join(self.scratch, "easy.kvtml")
+            shutil.copyfile(KVTML_FILE, vocabulary)
+            import_into(vocabulary, "Section B", first_kvtml_question(vocabulary))
+            sheet = os.path.join(self.scratch, "walkthrough questions.csv")
+            with open(sheet, "w", newline="") as out:
+                out.write("Question,Answer\r\n")
+                for count in range(1, 121):
+                    out.write("Walkthrough question %d,Walkthrough answer %d\r\n" % (count, count))
+            import_into(sheet, "Section C", "Walkthrough question 1")
+            self.bank = os.path.join(self.scratch, "data", "parlenta", "banks", "walkthrough questions.mdb")
+            if not os.path.exists(self.bank):
                 raise StepFailed("no new bank in the user's data folder")
-        self.step('File > "Import Questions..." puts 120 questions into Section B', import_questions)
+            # The sections imported before stay in the new bank.
+            for section, first in (("Section A", "What does DNS do?"),
+                                   ("Section B", first_kvtml_question(vocabulary))):
+                act(self.control(quiz, "push button", section), "Press")
+                wait_for(section + " of the new bank", lambda: text_of(section_box) == section
+                         and text_of(question) == first)
+        self.step('File > "Import Questions..." puts a deck package, a vocabulary file and a spreadsheet '
+                  'into Sections A, B and C', import_questions)
+
+        def jump_to_last():
+            act(self.control(quiz, "push button", "Section C"), "Press")
+            wait_for("Section C", lambda: text_of(section_box) == "Section C" and text_of(number) == "1")
+            jump = self.control(quiz, "combo box", "Select Question #")
+            pick(jump, "120")
+            wait_for("question 120", lambda: text_of(number) == "120"
+                     and text_of(question) == "Walkthrough question 120")
+        self.step("the jump list of a 120-question section goes to its last question", jump_to_last)
 
         def pick_colour():
             act(self.control(quiz, "push button", "Fonts / Colors"), "Press")
