@@ -22,6 +22,12 @@
 // window's clip region makes Qt hand the fills to two threads of its own and
 // wait for them, which on a busy machine is slow.
 //
+// With the quiz back in a module and the libraries the program shares with
+// it as private shared libraries (one copy of each in the process), on a
+// quiet machine, medians of 21: on Xvfb 103 / 129 ms (1.25), 99 / 118 ms
+// (1.19) and 97 / 123 ms (1.27); offscreen 58 / 60 ms (1.03). The quiz
+// linked into the program, the same day: 1.95 offscreen with a build running.
+//
 // Runs on the display in DISPLAY (for instance under xvfb-run), else offscreen.
 
 #include <QProcess>
