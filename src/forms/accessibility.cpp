@@ -3,6 +3,7 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/linklabel.h"
+#include "forms/notice.h"
 #include "forms/picturebox.h"
 
 #include <QAccessibleWidget>
@@ -199,6 +200,8 @@ QAccessibleInterface *programInterface(const QString &, QObject *object)
         return new LinkInterface(link);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
         return new CheckableInterface(static_cast<QAbstractButton *>(widget));
+    if (auto *notice = qobject_cast<Notice *>(widget))
+        return new QAccessibleWidget(notice, QAccessible::Notification);
     if (auto *form = qobject_cast<Form *>(widget))
         return new WindowInterface(form, form->isDialog() ? QAccessible::Dialog : QAccessible::Window);
     if (qobject_cast<QMessageBox *>(widget))

@@ -6,6 +6,7 @@ namespace forms {
 // - a picture box used as a button is a push button whose Press action runs
 //   its click, named by its word;
 // - a link label is a link whose Press and Jump actions open its address;
+// - a notice is a notification, named by its text;
 // - a window is a frame (a dialog where it says so, and every message box)
 //   named by its caption;
 // - check boxes and option buttons toggle through the same click as the

@@ -22,7 +22,6 @@
 #include "quiz/recentbanks.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -234,6 +233,8 @@ void frmFlash::createHelpers()
     MyAgent = new agent::AgentControl(this);
     MyAgent->setObjectName(QStringLiteral("MyAgent"));
     characterHolder.MyAgent = MyAgent;
+
+    questionNotice = new forms::Notice(this);
 }
 
 void frmFlash::setUpKeyboard()
@@ -818,20 +819,23 @@ void frmFlash::announceQuestion(bool byUser)
     Text1->setAccessibleDescription(where);
     if (!Text1->isVisible())
         return;
-    // A screen reader reads what takes the focus: a question the user asked
-    // for takes it to the question box, unless the user is typing somewhere.
-    // The automatic advance leaves the focus where it is.
+    // A question the user asked for takes the focus to the question box,
+    // unless the user is typing somewhere, so the keys that read text read
+    // it; the automatic advance leaves the focus where it is.
     QWidget *focus = QApplication::focusWidget();
     const bool typing = focus && isAncestorOf(focus) && isEditable(focus);
-    if (focus == Text1) {
-        // Already there: the reader hears the new text as the box's own change
-        // of text, which the box reports itself; reporting it again would
-        // have it read twice.
-        QAccessibleEvent described(Text1, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
-    } else if (byUser && !typing) {
+    const bool takeFocus = focus != Text1 && byUser && !typing;
+    // Screen readers do not read a box's new text that the user did not type,
+    // and read one line of a box that takes the focus: the notice tells them
+    // the whole question when they read the questions in place of the
+    // character's voice, and otherwise where the user is, unless the box
+    // taking the focus says so itself.
+    if (screenReaderAction->isChecked())
+        questionNotice->announce(where + QStringLiteral(". ") + Text1->toPlainText());
+    else if (!takeFocus)
+        questionNotice->announce(where);
+    if (takeFocus)
         Text1->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void frmFlash::chooseSection(int section)

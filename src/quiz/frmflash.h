@@ -3,6 +3,7 @@
 #include "appearance/quizlooks.h"
 #include "character/loadcharacter.h"
 #include "forms/form.h"
+#include "forms/notice.h"
 
 #include <QHash>
 #include <QList>
@@ -110,6 +111,8 @@ public:
     agent::AgentControl *MyAgent = nullptr;
     // The learner's marks, the drill and the progress window.
     QuizProgress *progress = nullptr;
+    // Tells a screen reader of each new question, wherever the focus is.
+    forms::Notice *questionNotice = nullptr;
 
     // The character the window talks to, or none.
     character::CharacterHolder characterHolder;

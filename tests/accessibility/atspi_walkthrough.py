@@ -182,7 +182,7 @@ def checked(accessible):
 class EventLog:
     """The events a screen reader speaks from: the focus moving, and text
     put into the focused box."""
-    KINDS = ("object:state-changed:focused", "object:text-changed:insert")
+    KINDS = ("object:state-changed:focused", "object:text-changed:insert", "object:state-changed:showing")
 
     def __init__(self):
         self.events = []
@@ -198,6 +198,12 @@ class EventLog:
 
     def clear(self):
         self.events = []
+
+    def noticed(self, text):
+        """How often a notification was shown whose name holds text."""
+        return sum(1 for kind, role, source, shown, _ in self.events
+                   if kind.startswith("object:state-changed:showing") and role == "notification"
+                   and shown == 1 and text in source)
 
     def inserted(self, name, text):
         """How often text was put into the control of that name."""
@@ -353,6 +359,10 @@ class Walkthrough:
             wait_for("question 1 again", lambda: text_of(number) == "1")
         self.step("Next and Previous", forward_and_back)
 
+        def menu_item(name):
+            return wait_for("menu item %r" % name,
+                            lambda: find(quiz, "check menu item", name) or find(quiz, "menu item", name))
+
         def question_heard_once():
             # A question asked for by Next takes the focus to the question
             # box, which a screen reader reads with its number; each later
@@ -375,8 +385,25 @@ class Walkthrough:
             times = log.inserted("Question", heard[0])
             if times != 1:
                 raise StepFailed("question 3 reached the screen reader %d times: %r" % (times, log.events))
+            # With the questions left to the screen reader, a notice carries
+            # each whole question, once, wherever the focus is.
+            reader = menu_item("Questions Read by Screen Reader")
+            act(reader, "Press", "Click", "Toggle")
+            wait_for("the setting ticked", lambda: checked(reader))
+            log.clear()
+            act(next_button, "Press")
+            wait_for("question 5", lambda: text_of(number) == "5")
+            text = text_of(question)
+            wait_for("question 5 in a notice", lambda: log.noticed("Section A, question 5. " + text) >= 1)
+            act(next_button, "Press")
+            wait_for("question 6", lambda: text_of(number) == "6")
+            wait_for("question 6 in a notice", lambda: log.noticed("Section A, question 6. ") >= 1)
+            if log.noticed("Section A, question 5. " + text) != 1:
+                raise StepFailed("question 5 was noticed %d times: %r" % (log.noticed(text), log.events))
+            act(reader, "Press", "Click", "Toggle")
+            wait_for("the setting cleared", lambda: not checked(reader))
             previous = self.control(quiz, "push button", "Previous")
-            for shown in ("3", "2", "1"):
+            for shown in ("5", "4", "3", "2", "1"):
                 act(previous, "Press")
                 wait_for("question " + shown, lambda: text_of(number) == shown)
         self.step("each new question reaches the screen reader once", question_heard_once)
@@ -398,10 +425,6 @@ class Walkthrough:
             act(box, "Toggle")
             wait_for("Show Answers cleared and the answer hidden", lambda: not checked(box) and not showing(answer))
         self.step('"Show Answers" ticked shows every answer', show_answers)
-
-        def menu_item(name):
-            return wait_for("menu item %r" % name,
-                            lambda: find(quiz, "check menu item", name) or find(quiz, "menu item", name))
 
         def mark_and_drill():
             start = int(text_of(number))

@@ -975,6 +975,20 @@ void TestAccessibility::newQuestionReachesTheScreenReader()
     QVERIFY(quiz->Combo1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == quiz->Combo1);
     // The jump box is named by its label, linked to it.
     QCOMPARE(quiz->Label1->buddy(), quiz->Combo1);
+
+    // With the focus already in the question box, a notice tells of the next
+    // question: where the user is, or, with the questions left to the screen
+    // reader, the whole question. (The walkthrough over the accessibility bus
+    // hears it shown anew each time.)
+    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(quiz->questionNotice);
+    QCOMPARE(notice->role(), QAccessible::Notification);
+    quiz->Text1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(quiz->Text1, Qt::Key_PageDown);
+    QCOMPARE(quiz->Text3->text(), QStringLiteral("2"));
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("Section A, question 2"));
+    quiz->screenReaderAction->setChecked(true);
+    QTest::keyClick(quiz->Text1, Qt::Key_PageDown);
+    QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("Section A, question 3. FlashA question 3"));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+namespace forms {
+
+// Something a screen reader should say at once, whatever has the focus: a
+// change it would not read by itself, such as the question box getting a new
+// question while the user stays where they are. The notice is a widget of a
+// pixel, never drawn, that the accessibility bus sees as a notification;
+// announce() gives it the text and shows it anew, which screen readers read
+// out whole.
+class Notice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Notice(QWidget *parent);
+
+    void announce(const QString &text);
+
+    // The text announced last.
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    QString m_text;
+};
+
+} // namespace forms
