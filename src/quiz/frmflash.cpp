@@ -825,17 +825,15 @@ void frmFlash::announceQuestion(bool byUser)
     QWidget *focus = QApplication::focusWidget();
     const bool typing = focus && isAncestorOf(focus) && isEditable(focus);
     const bool takeFocus = focus != Text1 && byUser && !typing;
-    // Screen readers do not read a box's new text that the user did not type,
-    // and read one line of a box that takes the focus: the notice tells them
-    // the whole question when they read the questions in place of the
-    // character's voice, and otherwise where the user is, unless the box
-    // taking the focus says so itself.
-    if (screenReaderAction->isChecked())
-        questionNotice->announce(where + QStringLiteral(". ") + Text1->toPlainText());
-    else if (!takeFocus)
-        questionNotice->announce(where);
     if (takeFocus)
         Text1->setFocus(Qt::OtherFocusReason);
+    // Screen readers do not read a box's new text that the user did not type,
+    // read one line of a box that takes the focus, and may say no more than a
+    // letter when the focus comes from another text box: the notice, said
+    // last, tells them the whole question when they read the questions in
+    // place of the character's voice, and otherwise where the user is.
+    questionNotice->announce(screenReaderAction->isChecked() ? where + QStringLiteral(". ") + Text1->toPlainText()
+                                                            : where);
 }
 
 void frmFlash::chooseSection(int section)
