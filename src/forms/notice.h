@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 namespace forms {
@@ -17,7 +18,10 @@ class Notice : public QWidget
 public:
     explicit Notice(QWidget *parent);
 
+    // Announces text in place of anything still to be said.
     void announce(const QString &text);
+    // Announces text after what is still to be said, if anything.
+    void add(const QString &text);
 
     // The text announced last.
     QString text() const { return m_text; }
@@ -27,6 +31,8 @@ protected:
 
 private:
     QString m_text;
+    // What has been announced since the notice was last shown.
+    QStringList m_pending;
 };
 
 } // namespace forms

@@ -836,6 +836,14 @@ void frmFlash::announceQuestion(bool byUser)
                                                             : where);
 }
 
+void frmFlash::announceAnswer()
+{
+    // The box takes the focus only when asked for from the question box, and
+    // then a screen reader reads only its first line.
+    if (screenReaderAction->isChecked())
+        questionNotice->add(tr("Answer: %1").arg(Text2->toPlainText()));
+}
+
 void frmFlash::chooseSection(int section)
 {
     datPrimaryRS->setRecordSource(QString::fromLatin1(Sections[section].table));
@@ -894,6 +902,7 @@ void frmFlash::answerStep()
     if (Check2->isChecked()) {
         Text2->show();
         speakAboutQuestion(Text2->toPlainText());
+        announceAnswer();
     } else {
         Text2->hide();
     }
@@ -986,6 +995,7 @@ void frmFlash::Picture2_Click()
     if (QApplication::focusWidget() == Text1)
         Text2->setFocus(Qt::OtherFocusReason);
     speakAboutQuestion(Text2->toPlainText());
+    announceAnswer();
 }
 
 // Next.
@@ -1035,6 +1045,7 @@ void frmFlash::Check2_Click()
     }
     Text2->show();
     speakAboutQuestion(Text2->toPlainText());
+    announceAnswer();
 }
 
 // "Auto Next": a tick starts a full interval.

@@ -196,6 +196,8 @@ private:
     // byUser: the user asked for it (not the automatic advance).
     void questionChanged(bool byUser);
     void announceQuestion(bool byUser);
+    // With the questions left to the screen reader, the answer just shown.
+    void announceAnswer();
     // Whether the keyboard focus is in a control that takes key as its own.
     static bool keyBelongsTo(const QWidget *focus, const QKeyEvent *key);
     // A box the user can type into.

@@ -989,6 +989,11 @@ void TestAccessibility::newQuestionReachesTheScreenReader()
     quiz->screenReaderAction->setChecked(true);
     QTest::keyClick(quiz->Text1, Qt::Key_PageDown);
     QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("Section A, question 3. FlashA question 3"));
+    // The answer follows, whole, in the same notice.
+    QTest::keyClick(quiz->Text1, Qt::Key_Space);
+    QVERIFY(quiz->Text2->isVisible());
+    QVERIFY2(notice->text(QAccessible::Name).endsWith(QStringLiteral("Answer: ") + quiz->Text2->toPlainText()),
+             qPrintable(notice->text(QAccessible::Name)));
 }
 
 QTEST_MAIN(TestAccessibility)
