@@ -61,7 +61,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The speech voices and the typefaces the windows were laid out for are data
 # files, and Qt's SQLite driver for the learner's record a plugin, none of
 # which dpkg-shlibdeps can see; the keyring library is named as well, so that
-# the passwords of the user's own banks have their place.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, fonts-liberation, libqt6sql6-sqlite, libqt6keychain1")
+# the passwords of the user's own banks have their place, and the zip library,
+# which the program loads only when it reads a deck package.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data, fonts-liberation, libqt6sql6-sqlite, libqt6keychain1, libzip4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

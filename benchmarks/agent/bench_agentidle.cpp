@@ -17,6 +17,10 @@
 // PulseAudio null sink under Xvfb, 60 s idle: Robby (2.5 MB) 48.09 MB,
 // Genie 48.11, Orla 47.40; once picture boxes read their 2x pictures only
 // on scaled screens: Robby 47.96, Genie 47.88, Orla 47.34, the bare window 26.9.
+// With the quiz in a module beside private shared libraries: Robby 48.43 and
+// 48.07, Genie 48.53, Orla 47.72; once libzip (and the libcrypto it brings)
+// is loaded only to read a deck package: Robby 47.04, Genie 46.75, Orla
+// 45.91, the bare window 27.3.
 //
 // Runs on the display in DISPLAY (for instance under xvfb-run), else
 // offscreen. PARLENTA_BENCH_IDLE_SECONDS sets the idle time (default 120).

@@ -2,6 +2,7 @@
 
 #include "import/delimited.h"
 #include "import/htmltext.h"
+#include "import/ziplibrary.h"
 #include "binary/regularfile.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <zip.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -43,21 +43,23 @@ QString megabytes(qint64 bytes)
 
 struct ZipDiscard
 {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
+    const ZipLibrary *zip;
+    void operator()(zip_t *archive) const { zip->discard(archive); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 
 struct ZipFileClose
 {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
+    const ZipLibrary *zip;
+    void operator()(zip_file_t *file) const { zip->fclose(file); }
 };
 
-QString zipErrorText(int code)
+QString zipErrorText(const ZipLibrary &zip, int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zip.error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip.error_strerror(&error));
+    zip.error_fini(&error);
     return text;
 }
 
@@ -68,24 +70,25 @@ binary::Error brokenPackage(const QString &source, const QString &why)
 
 // Unpacks the entry at `index` into `target`, refusing more than
 // MaxCollectionSize bytes whatever the archive claims.
-binary::ErrorOr<void> unpackEntry(zip_t *archive, zip_int64_t index, QFile &target, const QString &source)
+binary::ErrorOr<void> unpackEntry(const ZipLibrary &zip, zip_t *archive, zip_int64_t index, QFile &target,
+                                  const QString &source)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+    zip.stat_init(&stat);
+    if (zip.stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
         && stat.size > zip_uint64_t(MaxCollectionSize))
         return binary::Error::plain(source, QStringLiteral("its collection is %1 unpacked, more than the %2 a deck may hold")
                                                 .arg(megabytes(qint64(std::min<zip_uint64_t>(stat.size, 1ULL << 50))),
                                                      megabytes(MaxCollectionSize)));
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, ZipFileClose> file(zip.fopen_index(archive, zip_uint64_t(index), 0), ZipFileClose{&zip});
     if (!file)
-        return brokenPackage(source, QString::fromLocal8Bit(zip_strerror(archive)));
+        return brokenPackage(source, QString::fromLocal8Bit(zip.strerror(archive)));
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     qint64 written = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        const zip_int64_t got = zip.fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (got < 0)
-            return brokenPackage(source, QString::fromLocal8Bit(zip_file_strerror(file.get())));
+            return brokenPackage(source, QString::fromLocal8Bit(zip.file_strerror(file.get())));
         if (got == 0)
             break;
         written += got;
@@ -244,16 +247,17 @@ binary::ErrorOr<void> readNotes(const QString &databasePath, Sheet &sheet, const
     return {};
 }
 
-binary::ErrorOr<Sheet> readArchive(zip_t *archive, const QString &source, const Progress &progress)
+binary::ErrorOr<Sheet> readArchive(const ZipLibrary &zip, zip_t *archive, const QString &source,
+                                   const Progress &progress)
 {
     Sheet sheet;
     sheet.source = source;
     sheet.format = Format::AnkiPackage;
     sheet.unit = QStringLiteral("note");
 
-    const zip_int64_t modern = zip_name_locate(archive, "collection.anki21", 0);
-    const zip_int64_t newest = zip_name_locate(archive, "collection.anki21b", 0);
-    const zip_int64_t legacy = zip_name_locate(archive, "collection.anki2", 0);
+    const zip_int64_t modern = zip.name_locate(archive, "collection.anki21", 0);
+    const zip_int64_t newest = zip.name_locate(archive, "collection.anki21b", 0);
+    const zip_int64_t legacy = zip.name_locate(archive, "collection.anki2", 0);
     zip_int64_t collection = modern;
     if (collection < 0 && newest >= 0)
         return binary::Error::plain(source, QStringLiteral("this deck is in the compressed format of newer Anki versions; "
@@ -263,9 +267,9 @@ binary::ErrorOr<Sheet> readArchive(zip_t *archive, const QString &source, const 
     if (collection < 0)
         return brokenPackage(source, QStringLiteral("it holds no collection"));
 
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    const zip_int64_t entries = zip.get_num_entries(archive, 0);
     for (zip_int64_t index = 0; index < entries; ++index) {
-        const char *name = zip_get_name(archive, zip_uint64_t(index), 0);
+        const char *name = zip.get_name(archive, zip_uint64_t(index), 0);
         const QByteArrayView entry(name ? name : "");
         if (!entry.startsWith("collection.") && entry != "media" && entry != "meta" && !entry.endsWith("/"))
             ++sheet.skippedMedia;
@@ -274,7 +278,7 @@ binary::ErrorOr<Sheet> readArchive(zip_t *archive, const QString &source, const 
     QTemporaryFile database(QDir::tempPath() + QStringLiteral("/parlenta-import-XXXXXX.anki2"));
     if (!database.open())
         return binary::Error::plain(source, QStringLiteral("cannot unpack the collection: %1").arg(database.errorString()));
-    RETURN_IF_ERROR(unpackEntry(archive, collection, database, source));
+    RETURN_IF_ERROR(unpackEntry(zip, archive, collection, database, source));
     database.close();
     RETURN_IF_ERROR(readNotes(database.fileName(), sheet, progress));
     return sheet;
@@ -288,41 +292,43 @@ binary::ErrorOr<Sheet> readAnkiPackage(const QString &path, const Progress &prog
     // The archive is read through the descriptor that was checked, so a file
     // swapped for a pipe or a device after the check is never read.
     TRY_ASSIGN(const std::unique_ptr<QFile> file, binary::openRegularFile(path, {QStringLiteral("deck package"), MaxPackageSize}));
+    TRY_ASSIGN(const ZipLibrary *zip, zipLibrary());
     int code = 0;
 #ifdef Q_OS_UNIX
     const int descriptor = ::dup(file->handle());
     if (descriptor < 0)
         return brokenPackage(source, QString::fromLocal8Bit(std::strerror(errno)));
-    ZipArchive archive(zip_fdopen(descriptor, ZIP_RDONLY, &code));
+    ZipArchive archive(zip->fdopen(descriptor, ZIP_RDONLY, &code), ZipDiscard{zip});
     if (!archive)
         ::close(descriptor);
 #else
-    ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    ZipArchive archive(zip->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), ZipDiscard{zip});
 #endif
     if (!archive)
-        return brokenPackage(source, zipErrorText(code));
-    return readArchive(archive.get(), source, progress);
+        return brokenPackage(source, zipErrorText(*zip, code));
+    return readArchive(*zip, archive.get(), source, progress);
 }
 
 binary::ErrorOr<Sheet> readAnkiPackageBytes(const QByteArray &bytes, const QString &source, const Progress &progress)
 {
+    TRY_ASSIGN(const ZipLibrary *zip, zipLibrary());
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip->error_init(&error);
+    zip_source_t *buffer = zip->source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!buffer) {
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        const QString why = QString::fromLocal8Bit(zip->error_strerror(&error));
+        zip->error_fini(&error);
         return brokenPackage(source, why);
     }
-    ZipArchive archive(zip_open_from_source(buffer, ZIP_RDONLY, &error));
+    ZipArchive archive(zip->open_from_source(buffer, ZIP_RDONLY, &error), ZipDiscard{zip});
     if (!archive) {
-        zip_source_free(buffer);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        zip->source_free(buffer);
+        const QString why = QString::fromLocal8Bit(zip->error_strerror(&error));
+        zip->error_fini(&error);
         return brokenPackage(source, why);
     }
-    zip_error_fini(&error);
-    return readArchive(archive.get(), source, progress);
+    zip->error_fini(&error);
+    return readArchive(*zip, archive.get(), source, progress);
 }
 
 } // namespace import
