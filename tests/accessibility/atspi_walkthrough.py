@@ -82,8 +82,8 @@ def children(accessible):
         return []
 
 
-def find(root, role, name=None, prefix=None, suffix=None, depth=12):
-    """The first descendant with this role and name, searched breadth first."""
+def find_where(root, predicate, depth=12):
+    """The first descendant for which predicate holds, searched breadth first."""
     level = [root]
     for _ in range(depth):
         following = []
@@ -92,17 +92,23 @@ def find(root, role, name=None, prefix=None, suffix=None, depth=12):
                 if child is None:
                     continue
                 try:
-                    role_name = child.getRoleName()
-                    child_name = child.name or ""
+                    if predicate(child):
+                        return child
                 except Exception:
                     continue
-                if role_name == role and (name is None or child_name == name) \
-                        and (prefix is None or child_name.startswith(prefix)) \
-                        and (suffix is None or child_name.endswith(suffix)):
-                    return child
                 following.append(child)
         level = following
     return None
+
+
+def find(root, role, name=None, prefix=None, suffix=None, depth=12):
+    """The first descendant with this role and name, searched breadth first."""
+    def matches(child):
+        child_name = child.name or ""
+        return child.getRoleName() == role and (name is None or child_name == name) \
+            and (prefix is None or child_name.startswith(prefix)) \
+            and (suffix is None or child_name.endswith(suffix))
+    return find_where(root, matches, depth)
 
 
 def action_names(accessible):
@@ -124,25 +130,6 @@ def act(accessible, *wanted):
                 return name
     raise StepFailed("%s %r offers %s, none of %s" % (accessible.getRoleName(), accessible.name,
                                                      names, list(wanted)))
-
-
-def find_where(root, predicate, depth=12):
-    """The first descendant for which predicate holds, searched breadth first."""
-    level = [root]
-    for _ in range(depth):
-        following = []
-        for node in level:
-            for child in children(node):
-                if child is None:
-                    continue
-                try:
-                    if predicate(child):
-                        return child
-                except Exception:
-                    continue
-                following.append(child)
-        level = following
-    return None
 
 
 def first_kvtml_question(path):
