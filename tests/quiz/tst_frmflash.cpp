@@ -45,6 +45,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 
@@ -189,6 +190,7 @@ private Q_SLOTS:
     void keysMoveThroughTheQuiz_data();
     void keysMoveThroughTheQuiz();
     void handbookOnF1();
+    void jumpListPickByKeysShowsNoAnswer();
     void picturesAreSharpAtTwiceTheSize();
 
 private:
@@ -1206,6 +1208,24 @@ void TestFrmFlash::keysMoveThroughTheQuiz()
     QCOMPARE(quiz->nextAction->shortcut(), QKeySequence(Qt::Key_PageDown));
     QCOMPARE(quiz->previousAction->shortcut(), QKeySequence(Qt::Key_PageUp));
     QCOMPARE(quiz->answerAction->shortcut(), QKeySequence(Qt::Key_Space));
+}
+
+// The jump list opened and picked by keys (Alt+Down, End, Return) jumps to
+// the last question; the Return that picks is not the quiz's answer key.
+void TestFrmFlash::jumpListPickByKeysShowsNoAnswer()
+{
+    openQuiz(m_characterPath);
+    QVERIFY(activate(quiz));
+    chooseSection(quiz->Command1);
+    quiz->Combo1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(quiz->Combo1->view()->isVisible());
+    QTest::keyClick(quiz->Combo1->view(), Qt::Key_End);
+    QTest::keyClick(quiz->Combo1->view(), Qt::Key_Return);
+    QTRY_VERIFY(!quiz->Combo1->view()->isVisible());
+    QTRY_COMPARE(quiz->Text3->text(), QStringLiteral("40"));
+    QCoreApplication::processEvents();
+    QVERIFY(!quiz->Text2->isVisible());
 }
 
 void TestFrmFlash::handbookOnF1()
