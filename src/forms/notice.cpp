@@ -26,8 +26,7 @@ void Notice::add(const QString &text)
     // Said as one, in order: a screen reader says only the last notice shown.
     const bool first = m_pending.isEmpty();
     m_pending.append(text);
-    m_text = m_pending.join(QLatin1Char(' '));
-    setAccessibleName(m_text);
+    setAccessibleName(m_pending.join(QLatin1Char(' ')));
     if (!first)
         return;
     // Shown anew once the events of the change itself (a box's new text, a

@@ -23,14 +23,10 @@ public:
     // Announces text after what is still to be said, if anything.
     void add(const QString &text);
 
-    // The text announced last.
-    QString text() const { return m_text; }
-
 protected:
     void paintEvent(QPaintEvent *) override {}
 
 private:
-    QString m_text;
     // What has been announced since the notice was last shown.
     QStringList m_pending;
 };
