@@ -20,6 +20,11 @@ PickList::PickList(QWidget *parent)
 void PickList::showPopup()
 {
     QComboBox::showPopup();
+    // Installed after the combo box's own filter, so it sees the keys first.
+    if (view() != m_watchedList) {
+        m_watchedList = view();
+        m_watchedList->installEventFilter(this);
+    }
     QItemSelectionModel *selection = view()->selectionModel();
     if (selection && selection != m_watchedSelection) {
         m_watchedSelection = selection;
@@ -54,6 +59,22 @@ void PickList::hidePopup()
     m_listClosing = true;
     QComboBox::hidePopup();
     QTimer::singleShot(0, this, [this] { m_listClosing = false; });
+}
+
+// A screen reader's accessibility bridge holds each key for the reader and
+// then hands it again to the window it was pressed in. The Return that picks
+// from the list closes it before it comes back; handed to the closed list, it
+// would pick the entry a second time and then go on to the quiz's own
+// commands. A closed list takes no keys: they are spent.
+bool PickList::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (watched == m_watchedList && key && !m_watchedList->isVisible()) {
+        event->accept();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void PickList::keyPressEvent(QKeyEvent *event)

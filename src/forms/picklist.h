@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QItemSelection>
 #include <QPointer>
@@ -25,6 +26,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // An entry was picked from the opened list.
@@ -40,6 +42,8 @@ private:
     bool m_stepping = false;
     // The opened list's selection, watched for a screen reader's pick.
     QPointer<QItemSelectionModel> m_watchedSelection;
+    // The list whose keys are watched once it has closed.
+    QPointer<QAbstractItemView> m_watchedList;
 };
 
 } // namespace forms

@@ -1221,11 +1221,25 @@ void TestFrmFlash::jumpListPickByKeysShowsNoAnswer()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
     QTRY_VERIFY(quiz->Combo1->view()->isVisible());
     QTest::keyClick(quiz->Combo1->view(), Qt::Key_End);
+    QSignalSpy picks(quiz->Combo1, &forms::PickList::picked);
     QTest::keyClick(quiz->Combo1->view(), Qt::Key_Return);
     QTRY_VERIFY(!quiz->Combo1->view()->isVisible());
     QTRY_COMPARE(quiz->Text3->text(), QStringLiteral("40"));
     QCoreApplication::processEvents();
     QVERIFY(!quiz->Text2->isVisible());
+    // With a screen reader running, the accessibility bridge holds each key
+    // for the reader and then hands it again to the window it was meant
+    // for: here the list, closed by then. That Return is spent.
+    QWindow *list = quiz->Combo1->view()->window()->windowHandle();
+    QVERIFY(list);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(list, &press);
+    QCoreApplication::sendEvent(list, &release);
+    QCoreApplication::processEvents();
+    QCOMPARE(picks.count(), 1);
+    QVERIFY(!quiz->Text2->isVisible());
+    QCOMPARE(quiz->Text3->text(), QStringLiteral("40"));
 }
 
 void TestFrmFlash::handbookOnF1()
