@@ -3,11 +3,13 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/linklabel.h"
+#include "forms/lockedlinebox.h"
 #include "forms/notice.h"
 #include "forms/picturebox.h"
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -189,6 +191,123 @@ public:
     }
 };
 
+// A locked one-line box. Qt's own interface for a line box gives each
+// character a text-attribute run of its own that ends where it starts;
+// Orca joins such runs into the line it speaks and so left out the last
+// character ("Section C" was read "Section", question 120 "12"). Here the
+// whole text is one run; the rest is what Qt's interface gives.
+class LockedLineBoxInterface : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit LockedLineBoxInterface(LockedLineBox *box)
+        : QAccessibleWidget(box, QAccessible::EditableText)
+    {
+    }
+
+    LockedLineBox *box() const { return static_cast<LockedLineBox *>(widget()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = box()->isReadOnly();
+        s.editable = !s.readOnly;
+        s.selectableText = true;
+        return s;
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !box()->hasSelectedText())
+            return;
+        *startOffset = box()->selectionStart();
+        *endOffset = *startOffset + int(box()->selectedText().size());
+    }
+
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            box()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            box()->setSelection(startOffset, endOffset - startOffset);
+    }
+
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString whole = box()->text();
+        if (startOffset < 0 || endOffset < startOffset || startOffset > whole.size())
+            return {};
+        return whole.mid(startOffset, endOffset - startOffset);
+    }
+
+    int characterCount() const override { return int(box()->text().size()); }
+
+    // On the screen, from where the caret stands: the box aligns and scrolls
+    // its text itself.
+    QRect characterRect(int offset) const override
+    {
+        const QString whole = box()->text();
+        if (offset < 0 || offset >= whole.size())
+            return {};
+        const QFontMetrics metrics(box()->font());
+        const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int start = caret.center().x() - metrics.horizontalAdvance(whole.left(box()->cursorPosition()));
+        const QRect inBox(start + metrics.horizontalAdvance(whole.left(offset)), caret.top(),
+                          metrics.horizontalAdvance(whole.mid(offset, 1)), caret.height());
+        return QRect(box()->mapToGlobal(inBox.topLeft()), inBox.size());
+    }
+
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const int count = characterCount();
+        for (int offset = 0; offset < count; ++offset) {
+            if (characterRect(offset).contains(point))
+                return offset;
+        }
+        return -1;
+    }
+
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        box()->setCursorPosition(endIndex);
+        box()->setCursorPosition(startIndex);
+    }
+
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        *startOffset = 0;
+        *endOffset = count;
+        return {};
+    }
+};
+
 QAccessibleInterface *programInterface(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -200,6 +319,8 @@ QAccessibleInterface *programInterface(const QString &, QObject *object)
         return new LinkInterface(link);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
         return new CheckableInterface(static_cast<QAbstractButton *>(widget));
+    if (auto *box = qobject_cast<LockedLineBox *>(widget))
+        return new LockedLineBoxInterface(box);
     if (auto *notice = qobject_cast<Notice *>(widget))
         return new QAccessibleWidget(notice, QAccessible::Notification);
     if (auto *form = qobject_cast<Form *>(widget))

@@ -2,6 +2,7 @@
 
 #include "forms/colorvalue.h"
 #include "forms/linklabel.h"
+#include "forms/lockedlinebox.h"
 #include "forms/picklist.h"
 #include "forms/picturebox.h"
 
@@ -105,9 +106,8 @@ void fitLabelWidth(QWidget *label)
 
 QLineEdit *createLineBox(QWidget *parent, const TextBoxSettings &settings)
 {
-    auto *box = new QLineEdit(parent);
+    QLineEdit *box = settings.locked ? new LockedLineBox(parent) : new QLineEdit(parent);
     box->setFrame(settings.border);
-    box->setReadOnly(settings.locked);
     if (settings.centred)
         box->setAlignment(Qt::AlignCenter);
     return box;

@@ -743,6 +743,31 @@ void TestAccessibility::tabPassesTheDisplayBoxes()
     QAccessibleInterface *number = QAccessible::queryAccessibleInterface(quiz->Text3);
     QCOMPARE(number->text(QAccessible::Name), QStringLiteral("Question number"));
     QCOMPARE(number->textInterface()->text(0, number->textInterface()->characterCount()), QStringLiteral("1"));
+    // Orca speaks a box's line as the text of its attribute runs joined:
+    // one run covers the whole text. Reached by Tab, the box selects none
+    // of it, so the reader does not read it as a selection.
+    quiz->Text3->setText(QStringLiteral("120"));
+    for (QLineEdit *box : {quiz->Text5, quiz->Text3}) {
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY2(!box->hasSelectedText(), qPrintable(box->objectName()));
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(box)->textInterface();
+        const int count = text->characterCount();
+        QCOMPARE(count, int(box->text().size()));
+        for (int offset : {0, count - 1, count}) {
+            int start = -1;
+            int end = -1;
+            text->attributes(offset, &start, &end);
+            QCOMPARE(text->text(start, end), box->text());
+        }
+        // Where the characters stand, for a reader's flat review.
+        const QRect first = text->characterRect(0);
+        const QRect last = text->characterRect(count - 1);
+        const QRect onScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+        QVERIFY2(onScreen.contains(first.center()) && onScreen.contains(last.center()), qPrintable(box->objectName()));
+        QVERIFY(last.left() > first.left());
+        QCOMPARE(text->offsetAtPoint(first.center()), 0);
+        QCOMPARE(text->offsetAtPoint(last.center()), count - 1);
+    }
 }
 
 void TestAccessibility::labelsActOnTheLeftButtonOnly_data()

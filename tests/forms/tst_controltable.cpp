@@ -145,6 +145,13 @@ void TestControlTable::settingsReachTheControls()
     QVERIFY(Text1->isReadOnly());
     QCOMPARE(Text1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QCOMPARE(Text1->accessibleName(), QStringLiteral("The title"));
+    // Reached by Tab, a locked box selects nothing and leaves the caret be:
+    // a screen reader read a selected "120" as "12 selected".
+    Text1->setCursorPosition(2);
+    QFocusEvent tabbedTo(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(Text1, &tabbedTo);
+    QVERIFY(!Text1->hasSelectedText());
+    QCOMPARE(Text1->cursorPosition(), 2);
     QCOMPARE(Text2->toPlainText(), QStringLiteral("Question"));
     QVERIFY(Text2->isReadOnly());
     QVERIFY(Option1->isChecked());
