@@ -3,7 +3,6 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/linklabel.h"
-#include "forms/lockedlinebox.h"
 #include "forms/notice.h"
 #include "forms/picturebox.h"
 
@@ -11,8 +10,10 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QValidator>
 
 namespace forms {
 
@@ -191,33 +192,64 @@ public:
     }
 };
 
-// A locked one-line box. Qt's own interface for a line box gives each
-// character a text-attribute run of its own that ends where it starts;
-// Orca joins such runs into the line it speaks and so left out the last
-// character ("Section C" was read "Section", question 120 "12"). Here the
-// whole text is one run; the rest is what Qt's interface gives.
-class LockedLineBoxInterface : public QAccessibleWidget, public QAccessibleTextInterface
+// A one-line box. Qt's own interface for it gives each character a
+// text-attribute run of its own that ends where it starts; Orca joins such
+// runs into the line it speaks and so left out the last character ("Section
+// C" was read "Section", question 120 "12", a typed file name lost its last
+// letter). Here the whole text is one run; the rest is what Qt's interface
+// gives, a password's text hidden as there, and a locked box cannot be
+// changed through the bus.
+class LineBoxInterface : public QAccessibleWidget,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface
 {
 public:
-    explicit LockedLineBoxInterface(LockedLineBox *box)
+    explicit LineBoxInterface(QLineEdit *box)
         : QAccessibleWidget(box, QAccessible::EditableText)
     {
     }
 
-    LockedLineBox *box() const { return static_cast<LockedLineBox *>(widget()); }
+    QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
+    bool shown() const { return box()->echoMode() == QLineEdit::Normal; }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
-            return box()->text();
-        return QAccessibleWidget::text(t);
+        QString result;
+        if (t == QAccessible::Value) {
+            if (shown())
+                result = box()->text();
+            else if (box()->echoMode() != QLineEdit::NoEcho)
+                result = QString(box()->text().size(), QLatin1Char('*'));
+        }
+        if (result.isEmpty())
+            result = QAccessibleWidget::text(t);
+        if (result.isEmpty() && t == QAccessible::Description)
+            result = box()->placeholderText();
+        return result;
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        if (box()->isReadOnly())
+            return;
+        QString newText = text;
+        int position = 0;
+        if (box()->validator() && box()->validator()->validate(newText, position) != QValidator::Acceptable)
+            return;
+        box()->setText(newText);
     }
 
     QAccessible::State state() const override
@@ -225,6 +257,7 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = box()->isReadOnly();
         s.editable = !s.readOnly;
+        s.passwordEdit = !shown();
         s.selectableText = true;
         return s;
     }
@@ -235,7 +268,7 @@ public:
         if (selectionIndex != 0 || !box()->hasSelectedText())
             return;
         *startOffset = box()->selectionStart();
-        *endOffset = *startOffset + int(box()->selectedText().size());
+        *endOffset = box()->selectionEnd();
     }
 
     int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
@@ -257,25 +290,55 @@ public:
     QString text(int startOffset, int endOffset) const override
     {
         const QString whole = box()->text();
-        if (startOffset < 0 || endOffset < startOffset || startOffset > whole.size())
+        if (!shown() || startOffset < 0 || endOffset < startOffset || startOffset > whole.size())
             return {};
         return whole.mid(startOffset, endOffset - startOffset);
     }
 
     int characterCount() const override { return int(box()->text().size()); }
 
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                             int *endOffset) const override
+    {
+        if (!shown()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        return QAccessibleTextInterface::textBeforeOffset(caretFor(offset), boundaryType, startOffset, endOffset);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                            int *endOffset) const override
+    {
+        if (!shown()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        return QAccessibleTextInterface::textAfterOffset(caretFor(offset), boundaryType, startOffset, endOffset);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override
+    {
+        if (!shown()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        return QAccessibleTextInterface::textAtOffset(caretFor(offset), boundaryType, startOffset, endOffset);
+    }
+
     // On the screen, from where the caret stands: the box aligns and scrolls
     // its text itself.
     QRect characterRect(int offset) const override
     {
-        const QString whole = box()->text();
-        if (offset < 0 || offset >= whole.size())
+        const QString shownText = box()->displayText();
+        if (offset < 0 || offset >= shownText.size())
             return {};
         const QFontMetrics metrics(box()->font());
         const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int start = caret.center().x() - metrics.horizontalAdvance(whole.left(box()->cursorPosition()));
-        const QRect inBox(start + metrics.horizontalAdvance(whole.left(offset)), caret.top(),
-                          metrics.horizontalAdvance(whole.mid(offset, 1)), caret.height());
+        const int start = caret.center().x() - metrics.horizontalAdvance(shownText.left(box()->cursorPosition()));
+        const QRect inBox(start + metrics.horizontalAdvance(shownText.left(offset)), caret.top(),
+                          metrics.horizontalAdvance(shownText.mid(offset, 1)), caret.height());
         return QRect(box()->mapToGlobal(inBox.topLeft()), inBox.size());
     }
 
@@ -306,6 +369,20 @@ public:
         *endOffset = count;
         return {};
     }
+
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        const QString whole = box()->text();
+        if (box()->isReadOnly() || startOffset < 0 || endOffset < startOffset || startOffset > whole.size())
+            return;
+        box()->setText(QString(whole).replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    // -2 stands for the caret.
+    int caretFor(int offset) const { return offset == -2 ? box()->cursorPosition() : offset; }
 };
 
 QAccessibleInterface *programInterface(const QString &, QObject *object)
@@ -319,8 +396,9 @@ QAccessibleInterface *programInterface(const QString &, QObject *object)
         return new LinkInterface(link);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget))
         return new CheckableInterface(static_cast<QAbstractButton *>(widget));
-    if (auto *box = qobject_cast<LockedLineBox *>(widget))
-        return new LockedLineBoxInterface(box);
+    // A spin box's own line is read through the spin box, as Qt does.
+    if (auto *box = qobject_cast<QLineEdit *>(widget); box && box->objectName() != QLatin1String("qt_spinbox_lineedit"))
+        return new LineBoxInterface(box);
     if (auto *notice = qobject_cast<Notice *>(widget))
         return new QAccessibleWidget(notice, QAccessible::Notification);
     if (auto *form = qobject_cast<Form *>(widget))

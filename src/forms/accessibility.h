@@ -7,7 +7,7 @@ namespace forms {
 //   its click, named by its word;
 // - a link label is a link whose Press and Jump actions open its address;
 // - a notice is a notification, named by its text;
-// - a locked one-line box reads its text as one piece;
+// - a one-line box reads its text as one piece;
 // - a window is a frame (a dialog where it says so, and every message box)
 //   named by its caption;
 // - check boxes and option buttons toggle through the same click as the

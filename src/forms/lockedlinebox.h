@@ -6,7 +6,7 @@ namespace forms {
 
 // A one-line text box the user reads but does not type into: the question
 // number, the section, a window's title. The focus reaching it selects
-// nothing, and a screen reader reads its text whole (see accessibility.h).
+// nothing.
 class LockedLineBox : public QLineEdit
 {
     Q_OBJECT

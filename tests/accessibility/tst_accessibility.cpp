@@ -7,6 +7,7 @@
 #include "appearance/frmcfonts.h"
 #include "appearance/frmwallpaper.h"
 #include "character/loadcharacter.h"
+#include "forms/accessibility.h"
 #include "forms/controls.h"
 #include "forms/fonts.h"
 #include "forms/linklabel.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void focusMarkShows_data();
     void focusMarkShows();
     void messageBoxIsADialog();
+    void typedLineReadsWhole();
     void tickSquareKeepsItsColours();
     void fontListHasPlainNames();
     void tileChooserTakesTheArrowKeys();
@@ -898,6 +900,43 @@ void TestAccessibility::messageBoxIsADialog()
     QCOMPARE(iface->role(), QAccessible::Dialog);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Parlenta"));
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("The bank is missing."));
+}
+
+// A box the user types into reads whole, as the locked ones do, a password
+// stays hidden, and the bus edits what the keyboard may edit.
+void TestAccessibility::typedLineReadsWhole()
+{
+    forms::installAccessibility();
+    QLineEdit field;
+    field.setText(QStringLiteral("sheet.csv"));
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("secret"));
+    QLineEdit locked;
+    locked.setReadOnly(true);
+    locked.setText(QStringLiteral("120"));
+
+    QAccessibleInterface *typed = QAccessible::queryAccessibleInterface(&field);
+    QAccessibleTextInterface *text = typed->textInterface();
+    int start = -1;
+    int end = -1;
+    text->attributes(field.text().size(), &start, &end);
+    QCOMPARE(text->text(start, end), QStringLiteral("sheet.csv"));
+    QCOMPARE(text->textAtOffset(-2, QAccessible::LineBoundary, &start, &end), QStringLiteral("sheet.csv"));
+    typed->editableTextInterface()->replaceText(0, text->characterCount(), QStringLiteral("deck.apkg"));
+    QCOMPARE(field.text(), QStringLiteral("deck.apkg"));
+
+    QAccessibleInterface *secret = QAccessible::queryAccessibleInterface(&password);
+    QVERIFY(secret->state().passwordEdit);
+    QCOMPARE(secret->text(QAccessible::Value), QStringLiteral("******"));
+    QCOMPARE(secret->textInterface()->text(0, 6), QString());
+    QCOMPARE(secret->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QString());
+
+    QAccessibleInterface *readOnly = QAccessible::queryAccessibleInterface(&locked);
+    QVERIFY(readOnly->state().readOnly);
+    readOnly->editableTextInterface()->replaceText(0, 3, QStringLiteral("1"));
+    readOnly->setText(QAccessible::Value, QStringLiteral("1"));
+    QCOMPARE(locked.text(), QStringLiteral("120"));
 }
 
 // "Show Balloon" has a grey back colour; its tick square must not look
