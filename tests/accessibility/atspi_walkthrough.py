@@ -43,8 +43,8 @@ AUTO_NEXT_WAIT = 45   # the automatic advance ticks every 30 seconds
 # The character hides at once; it shows again after what it was saying.
 CHARACTER_WAIT = 180
 CAPTION = "Internet - https://www.parlenta.example/"
-# A vocabulary file as KDE's vocabulary editors write it (kdeedu-kvtml-data).
 QUIZ_SUFFIX = " - Microsoft Character Animation Previewer"
+# A vocabulary file as KDE's vocabulary editors write it (kdeedu-kvtml-data).
 KVTML_FILE = "/usr/share/apps/kvtml/de/easy.kvtml"
 
 
@@ -385,8 +385,9 @@ class Walkthrough:
             act(next_button, "Press")
             wait_for("question 6", lambda: text_of(number) == "6")
             wait_for("question 6 in a notice", lambda: log.noticed("Section A, question 6. ") >= 1)
-            if log.noticed("Section A, question 5. " + text) != 1:
-                raise StepFailed("question 5 was noticed %d times: %r" % (log.noticed(text), log.events))
+            fifth = log.noticed("Section A, question 5. " + text)
+            if fifth != 1:
+                raise StepFailed("question 5 was noticed %d times: %r" % (fifth, log.events))
             act(reader, "Press", "Click", "Toggle")
             wait_for("the setting cleared", lambda: not checked(reader))
             previous = self.control(quiz, "push button", "Previous")
